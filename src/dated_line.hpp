@@ -1,0 +1,23 @@
+// The wording of the dated line: ordinal suffixes, month names and the year form.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string_view>
+
+// A date as typed, in the order of entry; nothing about it is validated.
+struct entered_date {
+    std::int32_t month;
+    std::int32_t day;
+    std::int32_t year;  // within the century, as typed
+};
+
+// "st", "nd" or "rd" for the listed days 1, 2, 3, 21, 22, 23 and 31; "th" for every other value.
+[[nodiscard]] std::string_view ordinal_suffix(std::int32_t day) noexcept;
+
+// The English name of months 1 to 12; the empty text for every other value.
+[[nodiscard]] std::string_view month_name(std::int32_t month) noexcept;
+
+// Writes "Dated this <day><suffix> day of <month>, 20<year>." and a line break to `out`;
+// every value yields a complete line. Write failures are left in the stream's error state.
+void write_dated_line(const entered_date& date, std::FILE* out = stdout) noexcept;

@@ -1,0 +1,222 @@
+// How typed bytes fill the date, checked by hand-picked rows and against the C library itself.
+#include "date_scanner.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <gtest/gtest.h>
+#include <limits>
+#include <random>
+#include <string>
+
+namespace {
+
+using namespace std::string_view_literals;
+
+std::string printable(std::string_view bytes) {
+    std::string text;
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte < 0x7f && byte != '\\') {
+            text += c;
+        } else {
+            std::array<char, 5> escaped{};
+            std::snprintf(escaped.data(), escaped.size(), "\\x%02x", byte);
+            text += escaped.data();
+        }
+    }
+    return text;
+}
+
+TEST(DateScanner, StoresThreeNumbersByThePattern) {
+    const struct {
+        std::string_view input;
+        entered_date date;
+        std::size_t taken;  // the rest stays for the next reader
+    } rows[] = {
+        {"7/19/14\n", {7, 19, 14}, 7},
+        {"7 / 19 / 14", {7, 19, 14}, 11},
+        {"7\n/19\n/14\n", {7, 19, 14}, 9},
+        {"08/09/05", {8, 9, 5}, 8},
+        {"+7/-1/-3", {7, -1, -3}, 8},
+        {"7/19/14 and more text", {7, 19, 14}, 7},
+        {"7/19/2014", {7, 19, 2014}, 9},
+        {" \t\n\v\f\r7/19/14", {7, 19, 14}, 13},
+        {"7\t\v\f\r /\n19/\r14", {7, 19, 14}, 14},
+        {"000000000000000000000007/1/1", {7, 1, 1}, 28},
+        {"2147483647/-2147483648/0", {2147483647, -2147483648, 0}, 24},
+        {"-0002147483648/+02147483647/-0", {-2147483648, 2147483647, 0}, 30},
+        {"7/19/14/15", {7, 19, 14}, 7},
+        {"7/19/14x", {7, 19, 14}, 7},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(printable(row.input));
+        const scanned_date scanned = scan_date(row.input);
+        EXPECT_EQ(scanned.outcome, scan_outcome::complete);
+        EXPECT_EQ(scanned.date.month, row.date.month);
+        EXPECT_EQ(scanned.date.day, row.date.day);
+        EXPECT_EQ(scanned.date.year, row.date.year);
+        EXPECT_EQ(scanned.taken, row.taken);
+    }
+}
+
+TEST(DateScanner, StopsAtTheFirstByteThatDoesNotFit) {
+    const struct {
+        std::string_view input;
+        scan_outcome outcome;
+        int stored;
+        std::size_t taken;  // a lone sign stays taken; the byte that broke the pattern does not
+    } rows[] = {
+        {"", scan_outcome::mismatch, 0, 0},
+        {"\n", scan_outcome::mismatch, 0, 1},
+        {"7-19-14", scan_outcome::mismatch, 1, 1},
+        {"7/19", scan_outcome::mismatch, 2, 4},
+        {"7/19/", scan_outcome::mismatch, 2, 5},
+        {"7//19/14", scan_outcome::mismatch, 1, 2},
+        {"-/1/1", scan_outcome::mismatch, 0, 1},
+        {"7/ +/1", scan_outcome::mismatch, 1, 4},
+        {"7/+ 1/1", scan_outcome::mismatch, 1, 3},
+        {"7/1\0/1"sv, scan_outcome::mismatch, 2, 3},
+        {"7/\xc2\xa0" "1/1", scan_outcome::mismatch, 1, 2},
+        {"0x7/1/1", scan_outcome::mismatch, 1, 1},
+        {"7.19.14", scan_outcome::mismatch, 1, 1},
+        {"2147483648/1/1", scan_outcome::out_of_range, 0, 10},
+        {"-2147483649/1/1", scan_outcome::out_of_range, 0, 11},
+        {"1/99999999999999999999999/1", scan_outcome::out_of_range, 1, 25},
+        {"1/1/4294967303", scan_outcome::out_of_range, 2, 14},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(printable(row.input));
+        const scanned_date scanned = scan_date(row.input);
+        EXPECT_EQ(scanned.outcome, row.outcome);
+        EXPECT_EQ(scanned.stored, row.stored);
+        EXPECT_EQ(scanned.taken, row.taken);
+    }
+}
+
+TEST(DateScanner, GivesTheSameResultWhateverPiecesTheInputArrivesIn) {
+    const std::string input = "  +0007 \n/ 19\t/-14 rest";
+    for (std::size_t piece = 1; piece <= input.size(); ++piece) {
+        SCOPED_TRACE(piece);
+        date_scanner scanner;
+        std::size_t taken = 0;
+        for (std::size_t at = 0; at < input.size() && !scanner.settled(); at += piece) {
+            const std::string_view bytes = std::string_view(input).substr(at, piece);
+            taken += scanner.feed(bytes);
+        }
+        EXPECT_EQ(scanner.outcome(), scan_outcome::complete);
+        EXPECT_EQ(scanner.date().year, -14);
+        EXPECT_EQ(taken, 18U);
+    }
+}
+
+// Inputs built from the pieces a date is made of, with the mistakes people and scripts make.
+class date_like_inputs {
+public:
+    explicit date_like_inputs(std::uint32_t seed) : random_(seed) {}
+
+    std::string next() {
+        std::string input;
+        for (int field = 0; field < 3; ++field) {
+            if (field > 0) {
+                add_separator(input);
+            }
+            add_number(input);
+        }
+        if (chance(3)) {
+            input += pick(" \nx/-7\0\x80"sv);
+            input += pick("0123456789 "sv);
+        }
+        if (chance(8)) {
+            input.erase(below(input.size() + 1), below(3));
+        }
+        return input;
+    }
+
+private:
+    bool chance(std::size_t one_in) { return below(one_in) == 0; }
+    std::size_t below(std::size_t bound) { return std::uniform_int_distribution<std::size_t>(0, bound - 1)(random_); }
+    char pick(std::string_view choices) { return choices[below(choices.size())]; }
+
+    void add_space(std::string& input) {
+        for (std::size_t n = chance(2) ? 0 : below(4); n > 0; --n) {
+            input += pick(" \t\n\v\f\r"sv);
+        }
+    }
+
+    void add_separator(std::string& input) {
+        add_space(input);
+        input += chance(10) ? pick("-.\\ :\0\xff"sv) : '/';
+        if (chance(20)) {
+            input += '/';
+        }
+    }
+
+    void add_number(std::string& input) {
+        add_space(input);
+        if (!chance(3)) {
+            input += pick("+-"sv);
+        }
+        if (chance(20)) {
+            return;  // a sign, or nothing, where a number belongs
+        }
+        input.append(below(4), '0');
+        if (chance(15)) {
+            // The last value of each sign, and one past it.
+            input += chance(2) ? "2147483647" : "2147483648";
+            return;
+        }
+        std::uint32_t value = std::uniform_int_distribution<std::uint32_t>(0, 999999999)(random_);
+        input += std::to_string(value >> below(30));
+    }
+
+    std::mt19937 random_;
+};
+
+// Where the first number outside the 32-bit range stands; 3 when there is none. The C library's
+// wide conversion saturates instead of wrapping, so it tells which numbers %d would wrap.
+int first_out_of_range(const std::string& input) {
+    std::array<std::intmax_t, 3> wide{};
+    const int converted = std::sscanf(input.c_str(), "%jd /%jd /%jd", &wide[0], &wide[1], &wide[2]);
+    for (int field = 0; field < converted; ++field) {
+        const auto value = wide[static_cast<std::size_t>(field)];
+        if (value < std::numeric_limits<std::int32_t>::min() || value > std::numeric_limits<std::int32_t>::max()) {
+            return field;
+        }
+    }
+    return 3;
+}
+
+TEST(DateScanner, AgreesWithTheCLibraryOnGeneratedInputs) {
+    date_like_inputs inputs(20141907);
+    int mismatches = 0;
+    for (int i = 0; i < 200000 && mismatches < 20; ++i) {
+        const std::string input = inputs.next();
+        std::array<int, 3> library{-7, -7, -7};
+        int library_taken = -1;
+        const int converted = std::sscanf(input.c_str(), "%d /%d /%d%n", &library[0],
+                                          &library[1], &library[2], &library_taken);
+        const int out_of_range_at = first_out_of_range(input);
+        const int library_stored = std::min(std::max(converted, 0), out_of_range_at);
+        const scan_outcome expected = out_of_range_at < 3 ? scan_outcome::out_of_range
+                                      : library_stored == 3 ? scan_outcome::complete
+                                                            : scan_outcome::mismatch;
+
+        const scanned_date ours = scan_date(input);
+        const std::array<int, 3> our_values{ours.date.month, ours.date.day, ours.date.year};
+        const bool same = ours.outcome == expected && ours.stored == library_stored &&
+                          std::equal(library.begin(), library.begin() + library_stored, our_values.begin()) &&
+                          (expected != scan_outcome::complete || ours.taken == static_cast<std::size_t>(library_taken));
+        if (!same) {
+            ++mismatches;
+            ADD_FAILURE() << "input \"" << printable(input) << "\": sscanf stored " << library_stored
+                          << " {" << library[0] << ", " << library[1] << ", " << library[2]
+                          << "} taking " << library_taken << "; ours stored " << ours.stored << " {"
+                          << our_values[0] << ", " << our_values[1] << ", " << our_values[2]
+                          << "} taking " << ours.taken;
+        }
+    }
+}
+
+}  // namespace

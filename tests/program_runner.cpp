@@ -1,0 +1,312 @@
+// Process plumbing for the end-to-end tests: fork, wire the standard streams, exec, collect.
+#include "program_runner.hpp"
+
+#include <array>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <stdexcept>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+[[noreturn]] void fail_setup(const char* what) {
+    throw std::runtime_error(std::string(what) + ": " + std::strerror(errno));
+}
+
+struct pipe_ends {
+    int read = -1;
+    int write = -1;
+};
+
+pipe_ends make_pipe() {
+    std::array<int, 2> ends{};
+    if (::pipe2(ends.data(), O_CLOEXEC) != 0) {
+        fail_setup("pipe");
+    }
+    return {ends[0], ends[1]};
+}
+
+void close_fd(int& fd) {
+    if (fd >= 0) {
+        ::close(fd);
+        fd = -1;
+    }
+}
+
+// A regular file that holds `bytes`, open for reading at its start.
+int file_holding(std::string_view bytes) {
+    std::FILE* file = std::tmpfile();
+    if (file == nullptr) {
+        fail_setup("tmpfile");
+    }
+    const int fd = ::dup(::fileno(file));
+    std::fclose(file);
+    for (std::size_t done = 0; done < bytes.size();) {
+        const ssize_t wrote = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (wrote < 0) {
+            fail_setup("write");
+        }
+        done += static_cast<std::size_t>(wrote);
+    }
+    ::lseek(fd, 0, SEEK_SET);
+    return fd;
+}
+
+std::vector<char*> argv_of(const std::vector<std::string>& command) {
+    std::vector<char*> argv;
+    for (const std::string& word : command) {
+        argv.push_back(const_cast<char*>(word.c_str()));
+    }
+    argv.push_back(nullptr);
+    return argv;
+}
+
+// In the child: puts `fd` at `target` (or closes `target` when fd is negative).
+void place(int fd, int target) {
+    if (fd < 0) {
+        ::close(target);
+    } else if (::dup2(fd, target) < 0) {
+        std::_Exit(126);
+    }
+}
+
+[[noreturn]] void exec_in_child(const std::vector<std::string>& command) {
+    // The tests ignore SIGPIPE; the program must meet the default, as under a shell.
+    std::signal(SIGPIPE, SIG_DFL);
+    std::vector<char*> argv = argv_of(command);
+    ::execv(argv[0], argv.data());
+    std::_Exit(127);
+}
+
+int wait_for(int pid) {
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR) {
+            fail_setup("waitpid");
+        }
+    }
+    return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
+}
+
+// Feeds `input` to `in` (when open) and drains `out` and `err` until both end.
+void pump(std::string_view input, int& in, int& out, int& err, std::string& out_text,
+          std::string& err_text) {
+    std::size_t written = 0;
+    std::array<char, 65536> buffer{};
+    while (in >= 0 || out >= 0 || err >= 0) {
+        std::array<pollfd, 3> watched{{{in, POLLOUT, 0}, {out, POLLIN, 0}, {err, POLLIN, 0}}};
+        if (::poll(watched.data(), watched.size(), -1) < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            fail_setup("poll");
+        }
+        if (in >= 0 && watched[0].revents != 0) {
+            const ssize_t wrote = ::write(in, input.data() + written, input.size() - written);
+            if (wrote > 0) {
+                written += static_cast<std::size_t>(wrote);
+            }
+            if (wrote < 0 || written == input.size()) {
+                close_fd(in);  // done, or the program went away without reading it all
+            }
+        }
+        for (std::size_t i = 1; i < watched.size(); ++i) {
+            if (watched[i].revents == 0) {
+                continue;
+            }
+            int& fd = i == 1 ? out : err;
+            const ssize_t got = ::read(fd, buffer.data(), buffer.size());
+            if (got <= 0) {
+                close_fd(fd);
+            } else {
+                (i == 1 ? out_text : err_text).append(buffer.data(), static_cast<std::size_t>(got));
+            }
+        }
+    }
+}
+
+std::string read_until_on(int fd, std::string_view expected, std::chrono::milliseconds limit) {
+    std::string seen;
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    std::array<char, 4096> buffer{};
+    while (!std::string_view(seen).ends_with(expected)) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        pollfd watched{fd, POLLIN, 0};
+        if (left.count() <= 0 || ::poll(&watched, 1, static_cast<int>(left.count())) <= 0) {
+            break;
+        }
+        const ssize_t got = ::read(fd, buffer.data(), buffer.size());
+        if (got <= 0) {
+            break;
+        }
+        seen.append(buffer.data(), static_cast<std::size_t>(got));
+    }
+    return seen;
+}
+
+void write_all(int fd, std::string_view text) {
+    while (!text.empty()) {
+        const ssize_t wrote = ::write(fd, text.data(), text.size());
+        if (wrote < 0) {
+            fail_setup("write");
+        }
+        text.remove_prefix(static_cast<std::size_t>(wrote));
+    }
+}
+
+const bool sigpipe_ignored = std::signal(SIGPIPE, SIG_IGN) != SIG_ERR;  // NOLINT(cert-err58-cpp)
+
+}  // namespace
+
+std::string program_path() { return DATE_PROGRAM; }
+
+program_run run(std::string_view input, input_from in, output_to out,
+                const std::vector<std::string>& command) {
+    (void)sigpipe_ignored;
+    int input_fd = -1;
+    int feed_fd = -1;
+    switch (in) {
+        case input_from::file:
+            input_fd = file_holding(input);
+            break;
+        case input_from::pipe: {
+            const pipe_ends ends = make_pipe();
+            input_fd = ends.read;
+            feed_fd = ends.write;
+            break;
+        }
+        case input_from::closed:
+            break;
+        case input_from::directory:
+            input_fd = ::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            break;
+    }
+    int output_fd = -1;
+    int out_read = -1;
+    switch (out) {
+        case output_to::pipe: {
+            const pipe_ends ends = make_pipe();
+            output_fd = ends.write;
+            out_read = ends.read;
+            break;
+        }
+        case output_to::full_device:
+            output_fd = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+            break;
+        case output_to::closed:
+            break;
+        case output_to::pipe_without_reader: {
+            const pipe_ends ends = make_pipe();
+            output_fd = ends.write;
+            ::close(ends.read);
+            break;
+        }
+    }
+    const pipe_ends errors = make_pipe();
+    int err_read = errors.read;
+
+    const int pid = ::fork();
+    if (pid < 0) {
+        fail_setup("fork");
+    }
+    if (pid == 0) {
+        place(input_fd, STDIN_FILENO);
+        place(output_fd, STDOUT_FILENO);
+        place(errors.write, STDERR_FILENO);
+        exec_in_child(command.empty() ? std::vector<std::string>{program_path()} : command);
+    }
+    close_fd(input_fd);
+    close_fd(output_fd);
+    ::close(errors.write);
+
+    program_run result{0, {}, {}};
+    pump(input, feed_fd, out_read, err_read, result.out, result.err);
+    result.exit_status = wait_for(pid);
+    return result;
+}
+
+program_run run_script(std::string_view script, std::string_view input, input_from in) {
+    ::setenv("P", program_path().c_str(), 1);
+    return run(input, in, output_to::pipe, {"/bin/sh", "-c", std::string(script)});
+}
+
+live_program::live_program() {
+    (void)sigpipe_ignored;
+    const pipe_ends input = make_pipe();
+    const pipe_ends output = make_pipe();
+    pid_ = ::fork();
+    if (pid_ < 0) {
+        fail_setup("fork");
+    }
+    if (pid_ == 0) {
+        place(input.read, STDIN_FILENO);
+        place(output.write, STDOUT_FILENO);
+        exec_in_child({program_path()});
+    }
+    ::close(input.read);
+    ::close(output.write);
+    in_ = input.write;
+    out_ = output.read;
+}
+
+live_program::~live_program() {
+    close_fd(in_);
+    close_fd(out_);
+    if (pid_ > 0) {
+        ::kill(pid_, SIGKILL);
+        wait_for(pid_);
+    }
+}
+
+std::string live_program::read_until(std::string_view expected, std::chrono::milliseconds limit) {
+    return read_until_on(out_, expected, limit);
+}
+
+void live_program::type(std::string_view text) const { write_all(in_, text); }
+
+int live_program::finish() {
+    close_fd(in_);
+    const int status = wait_for(pid_);
+    pid_ = -1;
+    return status;
+}
+
+terminal_session::terminal_session(const std::vector<std::string>& command) {
+    (void)sigpipe_ignored;
+    pid_ = ::forkpty(&terminal_, nullptr, nullptr, nullptr);
+    if (pid_ < 0) {
+        fail_setup("forkpty");
+    }
+    if (pid_ == 0) {
+        exec_in_child(command);
+    }
+}
+
+terminal_session::~terminal_session() {
+    if (pid_ > 0) {
+        ::kill(pid_, SIGKILL);
+        wait_for(pid_);
+    }
+    close_fd(terminal_);
+}
+
+std::string terminal_session::read_until(std::string_view expected,
+                                         std::chrono::milliseconds limit) {
+    return read_until_on(terminal_, expected, limit);
+}
+
+void terminal_session::type(std::string_view keys) const { write_all(terminal_, keys); }
+
+int terminal_session::wait() {
+    const int status = wait_for(pid_);
+    pid_ = -1;
+    return status;
+}

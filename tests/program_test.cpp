@@ -1,0 +1,145 @@
+// The built program as its users meet it: bytes in, the exact bytes and exit status out.
+#include "program_runner.hpp"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+using namespace std::string_literals;
+
+const std::string prompt = "Enter date (mm/dd/yy):";
+const std::string no_date = "04-date: expected a date as mm/dd/yy\n";
+const std::string too_large = "04-date: number out of range\n";
+
+std::string report(std::string_view input, const program_run& run) {
+    return "input \"" + std::string(input) + "\" gave status " + std::to_string(run.exit_status) +
+           ", stdout \"" + run.out + "\", stderr \"" + run.err + "\"";
+}
+
+TEST(Program, AnswersOrRefusesEachInputFromAFileAndFromAPipe) {
+    const struct {
+        std::string_view what;
+        std::string input;
+        std::string out;  // after the prompt
+        std::string err;
+        int exit_status;
+    } rows[] = {
+        {"a date", "7/19/14\n", "Dated this 19th day of July, 2014.\n", "", 0},
+        {"blanks and line breaks", " 7 /\n19\n/ 14", "Dated this 19th day of July, 2014.\n", "", 0},
+        {"leading zeros", "08/09/05\n", "Dated this 9th day of August, 2005.\n", "", 0},
+        {"signs", "+7/-1/-3\n", "Dated this -1th day of July, 20-03.\n", "", 0},
+        {"no such month", "13/1/20\n", "Dated this 1st day of , 2020.\n", "", 0},
+        {"zeros", "0/0/0", "Dated this 0th day of , 2000.\n", "", 0},
+        {"four-digit year", "9/21/2014\n", "Dated this 21st day of September, 202014.\n", "", 0},
+        {"largest numbers", "2147483647/-2147483648/02147483647", "Dated this -2147483648th day of , 202147483647.\n", "", 0},
+        {"text after the date", "12/31/99 and more\n", "Dated this 31st day of December, 2099.\n", "", 0},
+        {"nothing", "", "", no_date, 1},
+        {"an empty line", "\n", "", no_date, 1},
+        {"hyphens", "7-19-14\n", "", no_date, 1},
+        {"no year", "7/19\n", "", no_date, 1},
+        {"a NUL byte", "7/1\0/1"s, "", no_date, 1},
+        {"too large", "2147483648/1/1\n", "", too_large, 1},
+        {"too small", "1/1/-2147483649\n", "", too_large, 1},
+        {"many digits", "1/" + std::string(100, '9') + "/1", "", too_large, 1},
+    };
+    for (const input_from in : {input_from::file, input_from::pipe}) {
+        for (const auto& row : rows) {
+            SCOPED_TRACE(std::string(row.what) + (in == input_from::file ? " from a file" : " from a pipe"));
+            const program_run run = ::run(row.input, in);
+            EXPECT_EQ(run.out, prompt + row.out) << report(row.input, run);
+            EXPECT_EQ(run.err, row.err) << report(row.input, run);
+            EXPECT_EQ(run.exit_status, row.exit_status) << report(row.input, run);
+        }
+    }
+}
+
+TEST(Program, ReportsStreamsItCannotUse) {
+    const struct {
+        std::string_view what;
+        input_from in;
+        output_to out;
+        std::string_view printed;
+        std::string_view err;
+        int exit_status;
+    } rows[] = {
+        {"closed input", input_from::closed, output_to::pipe, "Enter date (mm/dd/yy):",
+         "04-date: read error: Bad file descriptor\n", 1},
+        {"a directory as input", input_from::directory, output_to::pipe, "Enter date (mm/dd/yy):",
+         "04-date: read error: Is a directory\n", 1},
+        {"a full disk", input_from::file, output_to::full_device, "",
+         "04-date: write error: No space left on device\n", 1},
+        {"closed output", input_from::file, output_to::closed, "",
+         "04-date: write error: Bad file descriptor\n", 1},
+        {"a reader that has gone", input_from::file, output_to::pipe_without_reader, "", "", 128 + 13},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        const program_run run = ::run("7/19/14\n", row.in, row.out);
+        EXPECT_EQ(run.out, row.printed);
+        EXPECT_EQ(run.err, row.err);
+        EXPECT_EQ(run.exit_status, row.exit_status);
+    }
+}
+
+TEST(Program, IgnoresItsArguments) {
+    const program_run run = ::run("7/19/14\n", input_from::file, output_to::pipe,
+                                  {program_path(), "--help", "1/1/1"});
+    EXPECT_EQ(run.out, prompt + "Dated this 19th day of July, 2014.\n");
+    EXPECT_EQ(run.exit_status, 0);
+}
+
+TEST(Program, LeavesWhatFollowsTheDateInAFileForTheNextReader) {
+    const struct {
+        std::string_view input;
+        std::string_view rest;
+    } rows[] = {
+        {"7/19/14 rest\nmore\n", " rest\nmore\n"},
+        {"7/19/14\n8/1/20\n", "\n8/1/20\n"},
+        {"7-19-14\n", "-19-14\n"},
+        {"-/1/1", "/1/1"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.input);
+        const program_run run = run_script(R"({ "$P" >/dev/null 2>&1; cat; })", row.input);
+        EXPECT_EQ(run.out, row.rest);
+    }
+}
+
+TEST(Program, ShowsThePromptOnAPipeBeforeAnyInputArrives) {
+    live_program program;
+    EXPECT_EQ(program.read_until(prompt, 10s), prompt);
+    program.type("7/19/14\n");
+    EXPECT_EQ(program.read_until("\n", 10s), "Dated this 19th day of July, 2014.\n");
+    EXPECT_EQ(program.finish(), 0);
+}
+
+TEST(Terminal, ConvertsADateTypedAtThePrompt) {
+    terminal_session session({program_path()});
+    EXPECT_EQ(session.read_until(prompt, 10s), prompt);
+    session.type("7/19/14\n");
+    EXPECT_EQ(session.read_until("2014.\r\n", 10s), "7/19/14\r\nDated this 19th day of July, 2014.\r\n");
+    EXPECT_EQ(session.wait(), 0);
+}
+
+TEST(Terminal, PutsAMessageOnALineOfItsOwnAfterEndOfInputAtThePrompt) {
+    terminal_session session({program_path()});
+    EXPECT_EQ(session.read_until(prompt, 10s), prompt);
+    session.type("\x04");
+    EXPECT_EQ(session.read_until("\r\n04-date: expected a date as mm/dd/yy\r\n", 10s),
+              "\r\n04-date: expected a date as mm/dd/yy\r\n");
+    EXPECT_EQ(session.wait(), 1);
+}
+
+TEST(Terminal, KeepsTheRestOfTheTypedLineFromTheNextReader) {
+    ::setenv("P", program_path().c_str(), 1);
+    terminal_session session({"/bin/sh", "-c", R"("$P"; head -n 1)"});
+    EXPECT_EQ(session.read_until(prompt, 10s), prompt);
+    session.type("7/19/14 typed on\n");
+    EXPECT_EQ(session.read_until("2014.\r\n", 10s), "7/19/14 typed on\r\nDated this 19th day of July, 2014.\r\n");
+    session.type("next\n");
+    EXPECT_EQ(session.read_until("next\r\nnext\r\n", 10s), "next\r\nnext\r\n");
+    EXPECT_EQ(session.wait(), 0);
+}
+
+}  // namespace
