@@ -1,35 +1,152 @@
-// Input is read in large pieces and what the date did not need is given back where the kind of
-// input allows it.
+// Input is looked at in large pieces, and whatever the date did not need is left in place by the
+// means the kind of input offers: the file offset, a peek at a pipe or a socket. A terminal hands
+// over whole lines, so the rest of the typed line goes with the date.
 #include "date_input.hpp"
 
 #include <array>
 #include <cerrno>
-#include <sys/types.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <span>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
 constexpr std::size_t piece_size = 64 * 1024;
 
-ssize_t read_piece(int fd, std::array<char, piece_size>& buffer) noexcept {
+enum class input_kind : std::uint8_t {
+    seekable,  // given back by moving the offset
+    terminal,  // the rest of the line goes
+    pipe,      // looked at with tee(2) and taken as far as the date goes
+    socket,    // looked at with MSG_PEEK and taken as far as the date goes
+    stream,    // anything else: one byte at a time, so at most one byte too many
+};
+
+struct input_source {
+    int fd;
+    input_kind kind;
+    // The pipe that tee(2) copies the input's bytes into, so they can be read without taking them.
+    int copy_read = -1;
+    int copy_write = -1;
+};
+
+// Calls `io` until it neither is interrupted nor finds a non-blocking input empty.
+template <typename Io>
+ssize_t retrying(int fd, Io io) noexcept {
     for (;;) {
-        const ssize_t got = ::read(fd, buffer.data(), buffer.size());
-        if (got >= 0 || errno != EINTR) {
+        const ssize_t got = io();
+        if (got >= 0 || (errno != EINTR && errno != EAGAIN)) {
             return got;
+        }
+        if (errno == EAGAIN) {
+            pollfd readable{fd, POLLIN, 0};
+            ::poll(&readable, 1, -1);
         }
     }
 }
 
-}  // namespace
+ssize_t read_some(int fd, std::span<char> buffer) noexcept {
+    return retrying(fd, [&] { return ::read(fd, buffer.data(), buffer.size()); });
+}
 
-date_reading read_date(int fd) noexcept {
-    const bool seekable = ::lseek(fd, 0, SEEK_CUR) != -1;
-    const bool terminal = ::isatty(fd) == 1;
+// Keeps the standard streams' numbers free: a pipe opened while one of them is closed would
+// otherwise stand in for it.
+int above_standard_streams(int fd) noexcept {
+    if (fd > STDERR_FILENO) {
+        return fd;
+    }
+    const int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+    ::close(fd);
+    return moved;
+}
+
+input_source open_source(int fd, const struct stat& status) noexcept {
+    if (::isatty(fd) == 1) {
+        return {fd, input_kind::terminal};
+    }
+    if (S_ISREG(status.st_mode) || S_ISBLK(status.st_mode)) {
+        return {fd, input_kind::seekable};
+    }
+    if (S_ISSOCK(status.st_mode)) {
+        return {fd, input_kind::socket};
+    }
+    std::array<int, 2> copy{};
+    if (S_ISFIFO(status.st_mode) && ::pipe2(copy.data(), O_CLOEXEC) == 0) {
+        return {fd, input_kind::pipe, above_standard_streams(copy[0]), above_standard_streams(copy[1])};
+    }
+    return {fd, input_kind::stream};
+}
+
+void close_source(const input_source& source) noexcept {
+    for (const int fd : {source.copy_read, source.copy_write}) {
+        if (fd >= 0) {
+            ::close(fd);
+        }
+    }
+}
+
+ssize_t look_at_pipe(input_source& source, std::span<char> buffer) noexcept {
+    const ssize_t copied = retrying(source.fd, [&] {
+        return ::tee(source.fd, source.copy_write, buffer.size(), 0);
+    });
+    if (copied < 0) {
+        source.kind = input_kind::stream;  // no tee(2) for this pipe: fall back to single bytes
+        return read_some(source.fd, buffer.first(1));
+    }
+    return read_some(source.copy_read, buffer.first(static_cast<std::size_t>(copied)));
+}
+
+// Fills the front of `buffer` with the input's next bytes, taking them only where they cannot
+// be given back; 0 at the end of the input, -1 with errno on failure.
+ssize_t look(input_source& source, std::span<char> buffer) noexcept {
+    switch (source.kind) {
+        case input_kind::seekable:
+        case input_kind::terminal:
+            return read_some(source.fd, buffer);
+        case input_kind::pipe:
+            return look_at_pipe(source, buffer);
+        case input_kind::socket:
+            return retrying(source.fd, [&] {
+                return ::recv(source.fd, buffer.data(), buffer.size(), MSG_PEEK);
+            });
+        case input_kind::stream:
+            return read_some(source.fd, buffer.first(1));
+    }
+    return -1;
+}
+
+// Removes from the input the bytes that were looked at and taken; false with errno on failure.
+bool take(const input_source& source, std::span<char> buffer, std::size_t taken) noexcept {
+    switch (source.kind) {
+        case input_kind::seekable:
+            // Seeking back a piece that was read: beyond what a failed lseek could lose.
+            ::lseek(source.fd, -static_cast<off_t>(buffer.size() - taken), SEEK_CUR);
+            return true;
+        case input_kind::pipe:
+        case input_kind::socket:
+            while (taken > 0) {
+                const ssize_t got = read_some(source.fd, buffer.first(taken));
+                if (got <= 0) {
+                    return false;
+                }
+                taken -= static_cast<std::size_t>(got);
+            }
+            return true;
+        case input_kind::terminal:
+        case input_kind::stream:
+            return true;
+    }
+    return true;
+}
+
+date_reading scan_source(input_source& source) noexcept {
     date_scanner scanner;
     bool ended_line = false;
-    std::array<char, piece_size> buffer;  // NOLINT(cppcoreguidelines-pro-type-member-init): filled by read
+    std::array<char, piece_size> buffer;  // NOLINT(cppcoreguidelines-pro-type-member-init): filled by look
     while (!scanner.settled()) {
-        const ssize_t got = read_piece(fd, buffer);
+        const ssize_t got = look(source, buffer);
         if (got < 0) {
             return {scan_outcome::mismatch, {}, errno, false};
         }
@@ -37,12 +154,25 @@ date_reading read_date(int fd) noexcept {
             scanner.end_of_input();
             break;
         }
-        const auto size = static_cast<std::size_t>(got);
-        const std::size_t taken = scanner.feed({buffer.data(), size});
-        ended_line = terminal && buffer[size - 1] == '\n';
-        if (seekable && taken < size) {
-            ::lseek(fd, -static_cast<off_t>(size - taken), SEEK_CUR);
+        const std::span<char> looked = std::span(buffer).first(static_cast<std::size_t>(got));
+        const std::size_t taken = scanner.feed({looked.data(), looked.size()});
+        ended_line = source.kind == input_kind::terminal && looked.back() == '\n';
+        if (!take(source, looked, taken)) {
+            return {scan_outcome::mismatch, {}, errno, false};
         }
     }
     return {scanner.outcome(), scanner.date(), 0, ended_line};
+}
+
+}  // namespace
+
+date_reading read_date(int fd) noexcept {
+    struct stat status {};
+    if (::fstat(fd, &status) != 0) {
+        return {scan_outcome::mismatch, {}, errno, false};
+    }
+    input_source source = open_source(fd, status);
+    const date_reading reading = scan_source(source);
+    close_source(source);
+    return reading;
 }

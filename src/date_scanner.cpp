@@ -16,10 +16,30 @@ constexpr bool is_digit(unsigned char byte) noexcept { return byte >= '0' && byt
 
 std::size_t date_scanner::feed(std::string_view bytes) noexcept {
     std::size_t taken = 0;
-    while (!settled() && taken < bytes.size() && take(static_cast<unsigned char>(bytes[taken]))) {
+    while (!settled() && taken < bytes.size()) {
+        taken = sweep(bytes, taken);
+        if (taken == bytes.size() || !take(static_cast<unsigned char>(bytes[taken]))) {
+            break;
+        }
         ++taken;
     }
     return taken;
+}
+
+std::size_t date_scanner::sweep(std::string_view bytes, std::size_t at) noexcept {
+    // Only runs of white space or digits can make an input long; each gets a loop of its own.
+    const auto byte_at = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+    if (step_ == step::before_number || step_ == step::before_slash) {
+        while (at < bytes.size() && is_space(byte_at(at))) {
+            ++at;
+        }
+    } else if (step_ == step::in_digits) {
+        while (at < bytes.size() && is_digit(byte_at(at))) {
+            add_digit(byte_at(at));
+            ++at;
+        }
+    }
+    return at;
 }
 
 bool date_scanner::take(unsigned char byte) noexcept {

@@ -34,6 +34,8 @@ public:
 private:
     enum class step : std::uint8_t { before_number, after_sign, in_digits, before_slash };
 
+    // Takes the run of bytes from `at` that cannot change the step; gives where it ends.
+    std::size_t sweep(std::string_view bytes, std::size_t at) noexcept;
     // Whether `byte` was taken; on false the outcome may have been settled.
     bool take(unsigned char byte) noexcept;
     void start_digits(unsigned char digit) noexcept;

@@ -1,33 +1,14 @@
 // How typed bytes fill the date, checked by hand-picked rows and against the C library itself.
 #include "date_scanner.hpp"
+#include "scanf_oracle.hpp"
 
-#include <algorithm>
-#include <array>
-#include <cstdint>
-#include <cstdio>
 #include <gtest/gtest.h>
-#include <limits>
 #include <random>
 #include <string>
 
 namespace {
 
 using namespace std::string_view_literals;
-
-std::string printable(std::string_view bytes) {
-    std::string text;
-    for (const char c : bytes) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte >= 0x20 && byte < 0x7f && byte != '\\') {
-            text += c;
-        } else {
-            std::array<char, 5> escaped{};
-            std::snprintf(escaped.data(), escaped.size(), "\\x%02x", byte);
-            text += escaped.data();
-        }
-    }
-    return text;
-}
 
 TEST(DateScanner, StoresThreeNumbersByThePattern) {
     const struct {
@@ -174,47 +155,14 @@ private:
     std::mt19937 random_;
 };
 
-// Where the first number outside the 32-bit range stands; 3 when there is none. The C library's
-// wide conversion saturates instead of wrapping, so it tells which numbers %d would wrap.
-int first_out_of_range(const std::string& input) {
-    std::array<std::intmax_t, 3> wide{};
-    const int converted = std::sscanf(input.c_str(), "%jd /%jd /%jd", &wide[0], &wide[1], &wide[2]);
-    for (int field = 0; field < converted; ++field) {
-        const auto value = wide[static_cast<std::size_t>(field)];
-        if (value < std::numeric_limits<std::int32_t>::min() || value > std::numeric_limits<std::int32_t>::max()) {
-            return field;
-        }
-    }
-    return 3;
-}
-
 TEST(DateScanner, AgreesWithTheCLibraryOnGeneratedInputs) {
     date_like_inputs inputs(20141907);
-    int mismatches = 0;
-    for (int i = 0; i < 200000 && mismatches < 20; ++i) {
-        const std::string input = inputs.next();
-        std::array<int, 3> library{-7, -7, -7};
-        int library_taken = -1;
-        const int converted = std::sscanf(input.c_str(), "%d /%d /%d%n", &library[0],
-                                          &library[1], &library[2], &library_taken);
-        const int out_of_range_at = first_out_of_range(input);
-        const int library_stored = std::min(std::max(converted, 0), out_of_range_at);
-        const scan_outcome expected = out_of_range_at < 3 ? scan_outcome::out_of_range
-                                      : library_stored == 3 ? scan_outcome::complete
-                                                            : scan_outcome::mismatch;
-
-        const scanned_date ours = scan_date(input);
-        const std::array<int, 3> our_values{ours.date.month, ours.date.day, ours.date.year};
-        const bool same = ours.outcome == expected && ours.stored == library_stored &&
-                          std::equal(library.begin(), library.begin() + library_stored, our_values.begin()) &&
-                          (expected != scan_outcome::complete || ours.taken == static_cast<std::size_t>(library_taken));
-        if (!same) {
-            ++mismatches;
-            ADD_FAILURE() << "input \"" << printable(input) << "\": sscanf stored " << library_stored
-                          << " {" << library[0] << ", " << library[1] << ", " << library[2]
-                          << "} taking " << library_taken << "; ours stored " << ours.stored << " {"
-                          << our_values[0] << ", " << our_values[1] << ", " << our_values[2]
-                          << "} taking " << ours.taken;
+    int disagreements = 0;
+    for (int i = 0; i < 200000 && disagreements < 20; ++i) {
+        const std::string failure = disagreement(inputs.next());
+        if (!failure.empty()) {
+            ++disagreements;
+            ADD_FAILURE() << failure;
         }
     }
 }

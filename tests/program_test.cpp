@@ -17,7 +17,24 @@ std::string report(std::string_view input, const program_run& run) {
            ", stdout \"" + run.out + "\", stderr \"" + run.err + "\"";
 }
 
-TEST(Program, AnswersOrRefusesEachInputFromAFileAndFromAPipe) {
+constexpr input_from every_input_kind[] = {input_from::file, input_from::pipe, input_from::socket};
+
+std::string name_of(input_from in) {
+    switch (in) {
+        case input_from::file:
+            return "a file";
+        case input_from::pipe:
+            return "a pipe";
+        case input_from::socket:
+            return "a socket";
+        case input_from::closed:
+        case input_from::directory:
+            break;
+    }
+    return "elsewhere";
+}
+
+TEST(Program, AnswersOrRefusesEachInputFromEveryKindOfInput) {
     const struct {
         std::string_view what;
         std::string input;
@@ -43,9 +60,9 @@ TEST(Program, AnswersOrRefusesEachInputFromAFileAndFromAPipe) {
         {"too small", "1/1/-2147483649\n", "", too_large, 1},
         {"many digits", "1/" + std::string(100, '9') + "/1", "", too_large, 1},
     };
-    for (const input_from in : {input_from::file, input_from::pipe}) {
+    for (const input_from in : every_input_kind) {
         for (const auto& row : rows) {
-            SCOPED_TRACE(std::string(row.what) + (in == input_from::file ? " from a file" : " from a pipe"));
+            SCOPED_TRACE(std::string(row.what) + " from " + name_of(in));
             const program_run run = ::run(row.input, in);
             EXPECT_EQ(run.out, prompt + row.out) << report(row.input, run);
             EXPECT_EQ(run.err, row.err) << report(row.input, run);
@@ -89,20 +106,79 @@ TEST(Program, IgnoresItsArguments) {
     EXPECT_EQ(run.exit_status, 0);
 }
 
-TEST(Program, LeavesWhatFollowsTheDateInAFileForTheNextReader) {
+TEST(Program, LeavesWhatFollowsTheDateForTheNextReader) {
     const struct {
         std::string_view input;
         std::string_view rest;
     } rows[] = {
         {"7/19/14 rest\nmore\n", " rest\nmore\n"},
         {"7/19/14\n8/1/20\n", "\n8/1/20\n"},
+        {"7/19/14", ""},
         {"7-19-14\n", "-19-14\n"},
+        {"7/19//14", "/14"},
         {"-/1/1", "/1/1"},
+        {"2147483648/1/1", "/1/1"},
+    };
+    for (const input_from in : every_input_kind) {
+        for (const auto& row : rows) {
+            SCOPED_TRACE(std::string(row.input) + " from " + name_of(in));
+            const program_run run = run_script(R"({ "$P" >/dev/null 2>&1; cat; })", row.input, in);
+            EXPECT_EQ(run.out, row.rest);
+        }
+    }
+}
+
+TEST(Program, ConvertsOneDatePerRunFromSharedInput) {
+    const std::string first = prompt + "Dated this 19th day of July, 2014.\n";
+    const std::string second = prompt + "Dated this 1st day of August, 2020.\n";
+    const struct {
+        std::string_view what;
+        std::string_view script;
+        input_from in;
+        std::string out;
+        std::string err;
+    } rows[] = {
+        {"two runs on a pipe", R"({ "$P"; "$P"; })", input_from::pipe, first + second, ""},
+        {"two runs on a socket", R"({ "$P"; "$P"; })", input_from::socket, first + second, ""},
+        {"a loop over a file", R"(while "$P"; do :; done)", input_from::file, first + second + prompt, no_date},
+        {"a loop over a pipe", R"(while "$P"; do :; done)", input_from::pipe, first + second + prompt, no_date},
+        {"a here-document", "{ \"$P\"; \"$P\"; } <<END\n7/19/14\n8/1/20\nEND", input_from::closed, first + second, ""},
     };
     for (const auto& row : rows) {
-        SCOPED_TRACE(row.input);
-        const program_run run = run_script(R"({ "$P" >/dev/null 2>&1; cat; })", row.input);
-        EXPECT_EQ(run.out, row.rest);
+        SCOPED_TRACE(row.what);
+        const program_run run = run_script(row.script, "7/19/14\n8/1/20\n", row.in);
+        EXPECT_EQ(run.out, row.out);
+        EXPECT_EQ(run.err, row.err);
+    }
+}
+
+TEST(Program, ReadsLongRunsInFlatMemory) {
+    // The runs are made by the script, so that no process holds them but the program; the peak
+    // covers every process of the script.
+    const std::string run_of = R"(head -c 67108864 /dev/zero | tr '\0' )";
+    const std::string answer = prompt + "Dated this 19th day of July, 2014.\n";
+    const struct {
+        std::string_view what;
+        std::string make_input;
+        std::string out;
+        std::string err;
+    } rows[] = {
+        {"blanks before the date", run_of + "' '; echo 7/19/14", answer, ""},
+        {"leading zeros", "printf 7/; " + run_of + "0; echo 19/14", answer, ""},
+        {"a number of many digits", "printf 7/19/; " + run_of + "1", prompt, too_large},
+    };
+    for (const bool from_file : {true, false}) {
+        for (const auto& row : rows) {
+            SCOPED_TRACE(std::string(row.what) + (from_file ? " from a file" : " from a pipe"));
+            const std::string script = from_file ? R"(f=$(mktemp); { )" + row.make_input + R"(; } >"$f"; "$P" <"$f"; s=$?; rm "$f"; exit $s)"
+                                                 : "{ " + row.make_input + R"(; } | "$P")";
+            const program_run run = run_script(script, "", input_from::closed);
+            EXPECT_EQ(run.out, row.out);
+            EXPECT_EQ(run.err, row.err);
+#if !defined(__SANITIZE_ADDRESS__)  // the sanitizer's shadow memory is not the program's
+            EXPECT_LT(run.peak_kib, 16 * 1024);
+#endif
+        }
     }
 }
 

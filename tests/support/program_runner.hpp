@@ -6,13 +6,14 @@
 #include <string_view>
 #include <vector>
 
-enum class input_from { file, pipe, closed, directory };
+enum class input_from { file, pipe, socket, closed, directory };
 enum class output_to { pipe, full_device, closed, pipe_without_reader };
 
 struct program_run {
     int exit_status;  // 128 + the signal's number when a signal ended it
     std::string out;
     std::string err;
+    long peak_kib;  // the largest resident set of the program (or the script's processes)
 };
 
 // The built program's path, for commands that name it.

@@ -11,6 +11,8 @@
 #include <poll.h>
 #include <pty.h>
 #include <stdexcept>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -85,12 +87,16 @@ void place(int fd, int target) {
     std::_Exit(127);
 }
 
-int wait_for(int pid) {
+int wait_for(int pid, long* peak_kib = nullptr) {
     int status = 0;
-    while (::waitpid(pid, &status, 0) < 0) {
+    rusage usage{};
+    while (::wait4(pid, &status, 0, &usage) < 0) {
         if (errno != EINTR) {
             fail_setup("waitpid");
         }
+    }
+    if (peak_kib != nullptr) {
+        *peak_kib = usage.ru_maxrss;
     }
     return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
 }
@@ -183,6 +189,15 @@ program_run run(std::string_view input, input_from in, output_to out,
             feed_fd = ends.write;
             break;
         }
+        case input_from::socket: {
+            std::array<int, 2> ends{};
+            if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends.data()) != 0) {
+                fail_setup("socketpair");
+            }
+            input_fd = ends[0];
+            feed_fd = ends[1];
+            break;
+        }
         case input_from::closed:
             break;
         case input_from::directory:
@@ -227,9 +242,9 @@ program_run run(std::string_view input, input_from in, output_to out,
     close_fd(output_fd);
     ::close(errors.write);
 
-    program_run result{0, {}, {}};
+    program_run result{0, {}, {}, 0};
     pump(input, feed_fd, out_read, err_read, result.out, result.err);
-    result.exit_status = wait_for(pid);
+    result.exit_status = wait_for(pid, &result.peak_kib);
     return result;
 }
 

@@ -1,0 +1,78 @@
+// sscanf sees a C string, so it ends at a NUL byte where the scanner meets a byte that does not
+// fit; both store the same numbers either way.
+#include "scanf_oracle.hpp"
+
+#include "date_scanner.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <limits>
+
+namespace {
+
+// Where the first number outside the 32-bit range stands; 3 when there is none. The wide
+// conversion saturates instead of wrapping, so it tells which numbers %d would wrap.
+int first_out_of_range(const std::string& input) {
+    std::array<std::intmax_t, 3> wide{};
+    const int converted = std::sscanf(input.c_str(), "%jd /%jd /%jd", &wide[0], &wide[1], &wide[2]);
+    for (int field = 0; field < converted; ++field) {
+        const auto value = wide[static_cast<std::size_t>(field)];
+        if (value < std::numeric_limits<std::int32_t>::min() ||
+            value > std::numeric_limits<std::int32_t>::max()) {
+            return field;
+        }
+    }
+    return 3;
+}
+
+std::string describe(int stored, const std::array<int, 3>& values, long taken) {
+    return "stored " + std::to_string(stored) + " {" + std::to_string(values[0]) + ", " +
+           std::to_string(values[1]) + ", " + std::to_string(values[2]) + "} taking " +
+           std::to_string(taken);
+}
+
+}  // namespace
+
+std::string printable(std::string_view bytes) {
+    std::string text;
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte < 0x7f && byte != '\\') {
+            text += c;
+        } else {
+            std::array<char, 5> escaped{};
+            std::snprintf(escaped.data(), escaped.size(), "\\x%02x", byte);
+            text += escaped.data();
+        }
+    }
+    return text;
+}
+
+std::string disagreement(std::string_view input) {
+    const std::string text(input);
+    std::array<int, 3> library{-7, -7, -7};
+    int library_taken = -1;
+    const int converted = std::sscanf(text.c_str(), "%d /%d /%d%n", &library[0], &library[1],
+                                      &library[2], &library_taken);
+    const int out_of_range_at = first_out_of_range(text);
+    const int library_stored = std::min(std::max(converted, 0), out_of_range_at);
+    const scan_outcome expected = out_of_range_at < 3 ? scan_outcome::out_of_range
+                                  : library_stored == 3 ? scan_outcome::complete
+                                                        : scan_outcome::mismatch;
+
+    const scanned_date ours = scan_date(input);
+    const std::array<int, 3> our_values{ours.date.month, ours.date.day, ours.date.year};
+    const bool same =
+        ours.outcome == expected && ours.stored == library_stored &&
+        std::equal(library.begin(), library.begin() + library_stored, our_values.begin()) &&
+        (expected != scan_outcome::complete || ours.taken == static_cast<std::size_t>(library_taken));
+    if (same) {
+        return {};
+    }
+    return "input \"" + printable(input) + "\": sscanf " +
+           describe(library_stored, library, library_taken) + (out_of_range_at < 3 ? " before a number out of range" : "") +
+           "; ours " + describe(ours.stored, our_values, static_cast<long>(ours.taken)) +
+           (ours.outcome == scan_outcome::out_of_range ? " and refused a number" : "");
+}
