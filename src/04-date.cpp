@@ -25,7 +25,9 @@ int fail(const char* what, int error, bool screen_line_open) noexcept {
     return EXIT_FAILURE;
 }
 
-int fail_write() noexcept { return fail("write error", errno, false); }
+int fail_write() noexcept {
+    return fail("write error", errno, false);
+}
 
 }  // namespace
 

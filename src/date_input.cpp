@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr std::size_t piece_size = 64 * 1024;
+constexpr std::size_t piece_size = std::size_t{64} * 1024;
 
 enum class input_kind : std::uint8_t {
     seekable,  // given back by moving the offset
@@ -74,7 +74,8 @@ input_source open_source(int fd, const struct stat& status) noexcept {
     }
     std::array<int, 2> copy{};
     if (S_ISFIFO(status.st_mode) && ::pipe2(copy.data(), O_CLOEXEC) == 0) {
-        return {fd, input_kind::pipe, above_standard_streams(copy[0]), above_standard_streams(copy[1])};
+        return {fd, input_kind::pipe, above_standard_streams(copy[0]),
+                above_standard_streams(copy[1])};
     }
     return {fd, input_kind::stream};
 }
@@ -88,9 +89,8 @@ void close_source(const input_source& source) noexcept {
 }
 
 ssize_t look_at_pipe(input_source& source, std::span<char> buffer) noexcept {
-    const ssize_t copied = retrying(source.fd, [&] {
-        return ::tee(source.fd, source.copy_write, buffer.size(), 0);
-    });
+    const ssize_t copied =
+        retrying(source.fd, [&] { return ::tee(source.fd, source.copy_write, buffer.size(), 0); });
     if (copied < 0) {
         source.kind = input_kind::stream;  // no tee(2) for this pipe: fall back to single bytes
         return read_some(source.fd, buffer.first(1));
@@ -144,7 +144,8 @@ bool take(const input_source& source, std::span<char> buffer, std::size_t taken)
 date_reading scan_source(input_source& source) noexcept {
     date_scanner scanner;
     bool ended_line = false;
-    std::array<char, piece_size> buffer;  // NOLINT(cppcoreguidelines-pro-type-member-init): filled by look
+    std::array<char, piece_size>
+        buffer;  // NOLINT(cppcoreguidelines-pro-type-member-init): filled by look
     while (!scanner.settled()) {
         const ssize_t got = look(source, buffer);
         if (got < 0) {

@@ -10,7 +10,9 @@ constexpr bool is_space(unsigned char byte) noexcept {
     return byte == ' ' || (byte >= '\t' && byte <= '\r');
 }
 
-constexpr bool is_digit(unsigned char byte) noexcept { return byte >= '0' && byte <= '9'; }
+constexpr bool is_digit(unsigned char byte) noexcept {
+    return byte >= '0' && byte <= '9';
+}
 
 }  // namespace
 

@@ -1,5 +1,6 @@
 // How typed bytes fill the date, checked by hand-picked rows and against the C library itself.
 #include "date_scanner.hpp"
+
 #include "scanf_oracle.hpp"
 
 #include <gtest/gtest.h>
@@ -59,7 +60,9 @@ TEST(DateScanner, StopsAtTheFirstByteThatDoesNotFit) {
         {"7/ +/1", scan_outcome::mismatch, 1, 4},
         {"7/+ 1/1", scan_outcome::mismatch, 1, 3},
         {"7/1\0/1"sv, scan_outcome::mismatch, 2, 3},
-        {"7/\xc2\xa0" "1/1", scan_outcome::mismatch, 1, 2},
+        {"7/\xc2\xa0"
+         "1/1",
+         scan_outcome::mismatch, 1, 2},
         {"0x7/1/1", scan_outcome::mismatch, 1, 1},
         {"7.19.14", scan_outcome::mismatch, 1, 1},
         {"2147483648/1/1", scan_outcome::out_of_range, 0, 10},
@@ -117,7 +120,9 @@ public:
 
 private:
     bool chance(std::size_t one_in) { return below(one_in) == 0; }
-    std::size_t below(std::size_t bound) { return std::uniform_int_distribution<std::size_t>(0, bound - 1)(random_); }
+    std::size_t below(std::size_t bound) {
+        return std::uniform_int_distribution<std::size_t>(0, bound - 1)(random_);
+    }
     char pick(std::string_view choices) { return choices[below(choices.size())]; }
 
     void add_space(std::string& input) {

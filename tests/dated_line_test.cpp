@@ -16,9 +16,9 @@ TEST(OrdinalSuffix, GoesByTheExactDayNotItsLastDigit) {
         std::int32_t day;
         std::string_view suffix;
     } rows[] = {
-        {1, "st"},  {2, "nd"},  {3, "rd"},  {4, "th"},  {11, "th"},      {12, "th"},
-        {13, "th"}, {20, "th"}, {21, "st"}, {22, "nd"}, {23, "rd"},      {24, "th"},
-        {30, "th"}, {31, "st"}, {32, "th"}, {41, "th"}, {101, "th"},     {0, "th"},
+        {1, "st"},  {2, "nd"},   {3, "rd"},       {4, "th"},       {11, "th"},  {12, "th"},
+        {13, "th"}, {20, "th"},  {21, "st"},      {22, "nd"},      {23, "rd"},  {24, "th"},
+        {30, "th"}, {31, "st"},  {32, "th"},      {41, "th"},      {101, "th"}, {0, "th"},
         {-1, "th"}, {-21, "th"}, {int_min, "th"}, {int_max, "th"},
     };
     for (const auto& row : rows) {
@@ -32,10 +32,10 @@ TEST(MonthName, NamesOneToTwelveAndNothingElse) {
         std::int32_t month;
         std::string_view name;
     } rows[] = {
-        {1, "January"}, {2, "February"}, {3, "March"},     {4, "April"},
-        {5, "May"},     {6, "June"},     {7, "July"},      {8, "August"},
-        {9, "September"}, {10, "October"}, {11, "November"}, {12, "December"},
-        {0, ""},        {13, ""},        {-1, ""},         {int_min, ""},   {int_max, ""},
+        {1, "January"},   {2, "February"},  {3, "March"},  {4, "April"},     {5, "May"},
+        {6, "June"},      {7, "July"},      {8, "August"}, {9, "September"}, {10, "October"},
+        {11, "November"}, {12, "December"}, {0, ""},       {13, ""},         {-1, ""},
+        {int_min, ""},    {int_max, ""},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.month);

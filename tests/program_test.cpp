@@ -49,8 +49,10 @@ TEST(Program, AnswersOrRefusesEachInputFromEveryKindOfInput) {
         {"no such month", "13/1/20\n", "Dated this 1st day of , 2020.\n", "", 0},
         {"zeros", "0/0/0", "Dated this 0th day of , 2000.\n", "", 0},
         {"four-digit year", "9/21/2014\n", "Dated this 21st day of September, 202014.\n", "", 0},
-        {"largest numbers", "2147483647/-2147483648/02147483647", "Dated this -2147483648th day of , 202147483647.\n", "", 0},
-        {"text after the date", "12/31/99 and more\n", "Dated this 31st day of December, 2099.\n", "", 0},
+        {"largest numbers", "2147483647/-2147483648/02147483647",
+         "Dated this -2147483648th day of , 202147483647.\n", "", 0},
+        {"text after the date", "12/31/99 and more\n", "Dated this 31st day of December, 2099.\n",
+         "", 0},
         {"nothing", "", "", no_date, 1},
         {"an empty line", "\n", "", no_date, 1},
         {"hyphens", "7-19-14\n", "", no_date, 1},
@@ -80,15 +82,16 @@ TEST(Program, ReportsStreamsItCannotUse) {
         std::string_view err;
         int exit_status;
     } rows[] = {
-        {"closed input", input_from::closed, output_to::pipe, "Enter date (mm/dd/yy):",
-         "04-date: read error: Bad file descriptor\n", 1},
-        {"a directory as input", input_from::directory, output_to::pipe, "Enter date (mm/dd/yy):",
-         "04-date: read error: Is a directory\n", 1},
+        {"closed input", input_from::closed, output_to::pipe,
+         "Enter date (mm/dd/yy):", "04-date: read error: Bad file descriptor\n", 1},
+        {"a directory as input", input_from::directory, output_to::pipe,
+         "Enter date (mm/dd/yy):", "04-date: read error: Is a directory\n", 1},
         {"a full disk", input_from::file, output_to::full_device, "",
          "04-date: write error: No space left on device\n", 1},
         {"closed output", input_from::file, output_to::closed, "",
          "04-date: write error: Bad file descriptor\n", 1},
-        {"a reader that has gone", input_from::file, output_to::pipe_without_reader, "", "", 128 + 13},
+        {"a reader that has gone", input_from::file, output_to::pipe_without_reader, "", "",
+         128 + 13},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
@@ -100,8 +103,8 @@ TEST(Program, ReportsStreamsItCannotUse) {
 }
 
 TEST(Program, IgnoresItsArguments) {
-    const program_run run = ::run("7/19/14\n", input_from::file, output_to::pipe,
-                                  {program_path(), "--help", "1/1/1"});
+    const program_run run =
+        ::run("7/19/14\n", input_from::file, output_to::pipe, {program_path(), "--help", "1/1/1"});
     EXPECT_EQ(run.out, prompt + "Dated this 19th day of July, 2014.\n");
     EXPECT_EQ(run.exit_status, 0);
 }
@@ -140,9 +143,12 @@ TEST(Program, ConvertsOneDatePerRunFromSharedInput) {
     } rows[] = {
         {"two runs on a pipe", R"({ "$P"; "$P"; })", input_from::pipe, first + second, ""},
         {"two runs on a socket", R"({ "$P"; "$P"; })", input_from::socket, first + second, ""},
-        {"a loop over a file", R"(while "$P"; do :; done)", input_from::file, first + second + prompt, no_date},
-        {"a loop over a pipe", R"(while "$P"; do :; done)", input_from::pipe, first + second + prompt, no_date},
-        {"a here-document", "{ \"$P\"; \"$P\"; } <<END\n7/19/14\n8/1/20\nEND", input_from::closed, first + second, ""},
+        {"a loop over a file", R"(while "$P"; do :; done)", input_from::file,
+         first + second + prompt, no_date},
+        {"a loop over a pipe", R"(while "$P"; do :; done)", input_from::pipe,
+         first + second + prompt, no_date},
+        {"a here-document", "{ \"$P\"; \"$P\"; } <<END\n7/19/14\n8/1/20\nEND", input_from::closed,
+         first + second, ""},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
@@ -170,8 +176,10 @@ TEST(Program, ReadsLongRunsInFlatMemory) {
     for (const bool from_file : {true, false}) {
         for (const auto& row : rows) {
             SCOPED_TRACE(std::string(row.what) + (from_file ? " from a file" : " from a pipe"));
-            const std::string script = from_file ? R"(f=$(mktemp); { )" + row.make_input + R"(; } >"$f"; "$P" <"$f"; s=$?; rm "$f"; exit $s)"
-                                                 : "{ " + row.make_input + R"(; } | "$P")";
+            const std::string script = from_file
+                                           ? R"(f=$(mktemp); { )" + row.make_input +
+                                                 R"(; } >"$f"; "$P" <"$f"; s=$?; rm "$f"; exit $s)"
+                                           : "{ " + row.make_input + R"(; } | "$P")";
             const program_run run = run_script(script, "", input_from::closed);
             EXPECT_EQ(run.out, row.out);
             EXPECT_EQ(run.err, row.err);
@@ -194,7 +202,8 @@ TEST(Terminal, ConvertsADateTypedAtThePrompt) {
     terminal_session session({program_path()});
     EXPECT_EQ(session.read_until(prompt, 10s), prompt);
     session.type("7/19/14\n");
-    EXPECT_EQ(session.read_until("2014.\r\n", 10s), "7/19/14\r\nDated this 19th day of July, 2014.\r\n");
+    EXPECT_EQ(session.read_until("2014.\r\n", 10s),
+              "7/19/14\r\nDated this 19th day of July, 2014.\r\n");
     EXPECT_EQ(session.wait(), 0);
 }
 
@@ -212,7 +221,8 @@ TEST(Terminal, KeepsTheRestOfTheTypedLineFromTheNextReader) {
     terminal_session session({"/bin/sh", "-c", R"("$P"; head -n 1)"});
     EXPECT_EQ(session.read_until(prompt, 10s), prompt);
     session.type("7/19/14 typed on\n");
-    EXPECT_EQ(session.read_until("2014.\r\n", 10s), "7/19/14 typed on\r\nDated this 19th day of July, 2014.\r\n");
+    EXPECT_EQ(session.read_until("2014.\r\n", 10s),
+              "7/19/14 typed on\r\nDated this 19th day of July, 2014.\r\n");
     session.type("next\n");
     EXPECT_EQ(session.read_until("next\r\nnext\r\n", 10s), "next\r\nnext\r\n");
     EXPECT_EQ(session.wait(), 0);

@@ -63,6 +63,7 @@ int file_holding(std::string_view bytes) {
 
 std::vector<char*> argv_of(const std::vector<std::string>& command) {
     std::vector<char*> argv;
+    argv.reserve(command.size() + 1);
     for (const std::string& word : command) {
         argv.push_back(const_cast<char*>(word.c_str()));
     }
@@ -172,7 +173,9 @@ const bool sigpipe_ignored = std::signal(SIGPIPE, SIG_IGN) != SIG_ERR;  // NOLIN
 
 }  // namespace
 
-std::string program_path() { return DATE_PROGRAM; }
+std::string program_path() {
+    return DATE_PROGRAM;
+}
 
 program_run run(std::string_view input, input_from in, output_to out,
                 const std::vector<std::string>& command) {
@@ -277,15 +280,18 @@ live_program::~live_program() {
     close_fd(out_);
     if (pid_ > 0) {
         ::kill(pid_, SIGKILL);
-        wait_for(pid_);
+        ::waitpid(pid_, nullptr, 0);
     }
 }
 
-std::string live_program::read_until(std::string_view expected, std::chrono::milliseconds limit) {
+std::string live_program::read_until(std::string_view expected,
+                                     std::chrono::milliseconds limit) const {
     return read_until_on(out_, expected, limit);
 }
 
-void live_program::type(std::string_view text) const { write_all(in_, text); }
+void live_program::type(std::string_view text) const {
+    write_all(in_, text);
+}
 
 int live_program::finish() {
     close_fd(in_);
@@ -308,17 +314,19 @@ terminal_session::terminal_session(const std::vector<std::string>& command) {
 terminal_session::~terminal_session() {
     if (pid_ > 0) {
         ::kill(pid_, SIGKILL);
-        wait_for(pid_);
+        ::waitpid(pid_, nullptr, 0);
     }
     close_fd(terminal_);
 }
 
 std::string terminal_session::read_until(std::string_view expected,
-                                         std::chrono::milliseconds limit) {
+                                         std::chrono::milliseconds limit) const {
     return read_until_on(terminal_, expected, limit);
 }
 
-void terminal_session::type(std::string_view keys) const { write_all(terminal_, keys); }
+void terminal_session::type(std::string_view keys) const {
+    write_all(terminal_, keys);
+}
 
 int terminal_session::wait() {
     const int status = wait_for(pid_);

@@ -37,7 +37,8 @@ public:
     ~live_program();
 
     // Reads standard output until it ends with `expected` or `limit` passes; gives what came.
-    std::string read_until(std::string_view expected, std::chrono::milliseconds limit);
+    [[nodiscard]] std::string read_until(std::string_view expected,
+                                         std::chrono::milliseconds limit) const;
     void type(std::string_view text) const;
     // Ends the input and waits for the program; gives the exit status.
     int finish();
@@ -57,7 +58,8 @@ public:
     ~terminal_session();
 
     // Reads the screen until it ends with `expected` or `limit` passes; gives what came.
-    std::string read_until(std::string_view expected, std::chrono::milliseconds limit);
+    [[nodiscard]] std::string read_until(std::string_view expected,
+                                         std::chrono::milliseconds limit) const;
     void type(std::string_view keys) const;
     // Waits for the program to end; gives the exit status.
     int wait();

@@ -16,7 +16,8 @@ namespace {
 // conversion saturates instead of wrapping, so it tells which numbers %d would wrap.
 int first_out_of_range(const std::string& input) {
     std::array<std::intmax_t, 3> wide{};
-    const int converted = std::sscanf(input.c_str(), "%jd /%jd /%jd", &wide[0], &wide[1], &wide[2]);
+    const int converted = std::sscanf(  // NOLINT(cert-err34-c): the C library is the oracle
+        input.c_str(), "%jd /%jd /%jd", wide.data(), &wide[1], &wide[2]);
     for (int field = 0; field < converted; ++field) {
         const auto value = wide[static_cast<std::size_t>(field)];
         if (value < std::numeric_limits<std::int32_t>::min() ||
@@ -54,11 +55,11 @@ std::string disagreement(std::string_view input) {
     const std::string text(input);
     std::array<int, 3> library{-7, -7, -7};
     int library_taken = -1;
-    const int converted = std::sscanf(text.c_str(), "%d /%d /%d%n", &library[0], &library[1],
-                                      &library[2], &library_taken);
+    const int converted = std::sscanf(  // NOLINT(cert-err34-c): the C library is the oracle
+        text.c_str(), "%d /%d /%d%n", library.data(), &library[1], &library[2], &library_taken);
     const int out_of_range_at = first_out_of_range(text);
     const int library_stored = std::min(std::max(converted, 0), out_of_range_at);
-    const scan_outcome expected = out_of_range_at < 3 ? scan_outcome::out_of_range
+    const scan_outcome expected = out_of_range_at < 3   ? scan_outcome::out_of_range
                                   : library_stored == 3 ? scan_outcome::complete
                                                         : scan_outcome::mismatch;
 
@@ -67,12 +68,14 @@ std::string disagreement(std::string_view input) {
     const bool same =
         ours.outcome == expected && ours.stored == library_stored &&
         std::equal(library.begin(), library.begin() + library_stored, our_values.begin()) &&
-        (expected != scan_outcome::complete || ours.taken == static_cast<std::size_t>(library_taken));
+        (expected != scan_outcome::complete ||
+         ours.taken == static_cast<std::size_t>(library_taken));
     if (same) {
         return {};
     }
     return "input \"" + printable(input) + "\": sscanf " +
-           describe(library_stored, library, library_taken) + (out_of_range_at < 3 ? " before a number out of range" : "") +
-           "; ours " + describe(ours.stored, our_values, static_cast<long>(ours.taken)) +
+           describe(library_stored, library, library_taken) +
+           (out_of_range_at < 3 ? " before a number out of range" : "") + "; ours " +
+           describe(ours.stored, our_values, static_cast<long>(ours.taken)) +
            (ours.outcome == scan_outcome::out_of_range ? " and refused a number" : "");
 }
