@@ -1,0 +1,237 @@
+// Times whole exchanges of the program and its baselines, alternating them run by run so that
+// the machine's drift touches all alike, and prints medians, ratios, instructions and peak memory.
+//
+//   exchange_bench RUNS NAME=PATH...   (the first program is the one compared with the others)
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <spawn.h>
+#include <string>
+#include <string_view>
+#include <sys/ptrace.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;  // NOLINT(readability-redundant-declaration): posix_spawn wants it
+
+namespace {
+
+constexpr std::string_view typed = "7/19/14\n";
+constexpr std::string_view answer = "Enter date (mm/dd/yy):Dated this 19th day of July, 2014.\n";
+constexpr int warm_up_runs = 20;
+
+// What the program should reach against each baseline: a ratio of medians, at most.
+constexpr std::array<std::pair<std::string_view, double>, 2> targets{{
+    {"plain_c", 0.65},
+    {"iostreams", 0.30},
+}};
+
+struct contender {
+    std::string name;
+    std::string path;
+    std::vector<double> micros;
+    std::optional<long> peak_kib;
+    std::optional<long long> instructions;
+};
+
+struct finished {
+    int status;
+    double micros;
+};
+
+[[noreturn]] void die(const std::string& why) {
+    std::fprintf(stderr, "exchange_bench: %s\n", why.c_str());
+    std::exit(2);
+}
+
+// An unlinked file holding `text`, for the programs' standard streams.
+int scratch_file(std::string_view text) {
+    std::FILE* file = std::tmpfile();
+    if (file == nullptr || std::fwrite(text.data(), 1, text.size(), file) != text.size() ||
+        std::fflush(file) != 0) {
+        die("cannot make a scratch file");
+    }
+    return ::dup(::fileno(file));
+}
+
+std::string contents_of(int fd) {
+    std::string text;
+    std::array<char, 4096> buffer{};
+    ::lseek(fd, 0, SEEK_SET);
+    for (ssize_t got = 0; (got = ::read(fd, buffer.data(), buffer.size())) > 0;) {
+        text.append(buffer.data(), static_cast<std::size_t>(got));
+    }
+    return text;
+}
+
+finished run_once(const std::vector<std::string>& command, int in, int out, int err) {
+    std::vector<char*> argv;
+    argv.reserve(command.size() + 1);
+    for (const std::string& word : command) {
+        argv.push_back(const_cast<char*>(word.c_str()));
+    }
+    argv.push_back(nullptr);
+    ::lseek(in, 0, SEEK_SET);
+    posix_spawn_file_actions_t streams;
+    posix_spawn_file_actions_init(&streams);
+    posix_spawn_file_actions_adddup2(&streams, in, STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&streams, out, STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&streams, err, STDERR_FILENO);
+
+    const auto start = std::chrono::steady_clock::now();
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, argv[0], &streams, nullptr, argv.data(), environ) != 0) {
+        die("cannot start " + command[0]);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    const auto stop = std::chrono::steady_clock::now();
+    posix_spawn_file_actions_destroy(&streams);
+    return {status, std::chrono::duration<double, std::micro>(stop - start).count()};
+}
+
+// Refuses to time a program that does not hold the exchange right.
+void check_answer(const contender& program, int in) {
+    const int out = scratch_file("");
+    run_once({program.path}, in, out, out);
+    if (contents_of(out) != answer) {
+        die(program.name + " answered \"" + contents_of(out) + "\"");
+    }
+    ::close(out);
+}
+
+// User-space instructions of one run, counted by callgrind, when valgrind is on the machine.
+std::optional<long long> instructions_of(const std::string& path, int in) {
+    const int null = scratch_file("");
+    const int report = scratch_file("");
+    const finished run = run_once(
+        {"valgrind", "--tool=callgrind", "--callgrind-out-file=/dev/null", path}, in, null, report);
+    const std::string text = contents_of(report);
+    ::close(null);
+    ::close(report);
+    const std::size_t at = text.find("Collected : ");
+    if (!WIFEXITED(run.status) || WEXITSTATUS(run.status) != 0 || at == std::string::npos) {
+        return std::nullopt;
+    }
+    return std::strtoll(text.c_str() + at + 12, nullptr, 10);
+}
+
+// The program's own peak resident set, read as it exits. A spawned child's rusage would also
+// count the memory of this process, which it shares until exec.
+std::optional<long> peak_kib_of(const std::string& path, int in) {
+    const int null = scratch_file("");
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(in, STDIN_FILENO);
+        ::dup2(null, STDOUT_FILENO);
+        ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
+        ::execl(path.c_str(), path.c_str(), nullptr);
+        std::_Exit(127);
+    }
+    ::close(null);
+    int status = 0;
+    std::optional<long> peak;
+    ::waitpid(pid, &status, 0);  // stopped at exec
+    ::ptrace(PTRACE_SETOPTIONS, pid, nullptr, PTRACE_O_TRACEEXIT);
+    ::ptrace(PTRACE_CONT, pid, nullptr, nullptr);
+    while (::waitpid(pid, &status, 0) == pid && WIFSTOPPED(status)) {
+        if (status >> 8 == (SIGTRAP | (PTRACE_EVENT_EXIT << 8))) {
+            std::ifstream report("/proc/" + std::to_string(pid) + "/status");
+            for (std::string line; std::getline(report, line);) {
+                if (line.starts_with("VmHWM:")) {
+                    peak = std::strtol(line.c_str() + 6, nullptr, 10);
+                }
+            }
+        }
+        ::ptrace(PTRACE_CONT, pid, nullptr, nullptr);
+    }
+    return peak;
+}
+
+double median(std::vector<double> values) {
+    std::nth_element(values.begin(), values.begin() + static_cast<long>(values.size() / 2),
+                     values.end());
+    return values[values.size() / 2];
+}
+
+std::vector<contender> contenders_from(int count, char** words) {
+    std::vector<contender> programs;
+    for (int i = 0; i < count; ++i) {
+        const std::string word = words[i];
+        const std::size_t equals = word.find('=');
+        if (equals == std::string::npos) {
+            die("expected NAME=PATH, got " + word);
+        }
+        programs.push_back({word.substr(0, equals), word.substr(equals + 1), {}, {}, {}});
+    }
+    return programs;
+}
+
+void time_alternately(std::vector<contender>& programs, int runs, int in) {
+    const int null = scratch_file("");
+    for (int run = -warm_up_runs; run < runs; ++run) {
+        for (std::size_t turn = 0; turn < programs.size(); ++turn) {
+            contender& program =
+                programs[(turn + static_cast<std::size_t>(run + warm_up_runs)) % programs.size()];
+            const finished done = run_once({program.path}, in, null, null);
+            if (run >= 0) {
+                program.micros.push_back(done.micros);
+            }
+        }
+    }
+    ::close(null);
+}
+
+void print_table(const std::vector<contender>& programs, int runs) {
+    const contender& tested = programs.front();
+    const double tested_median = median(tested.micros);
+    std::printf(
+        "one exchange (\"7/19/14\"), %d runs of each, alternating; whole-process wall time\n\n",
+        runs);
+    std::printf("%-12s %12s %14s %14s %10s\n", "program", "median (us)",
+                (tested.name + " / it").c_str(), "instructions", "peak KiB");
+    for (const contender& program : programs) {
+        const std::string counted =
+            program.instructions ? std::to_string(*program.instructions) : "n/a";
+        const std::string peak = program.peak_kib ? std::to_string(*program.peak_kib) : "n/a";
+        std::printf("%-12s %12.1f %14.3f %14s %10s\n", program.name.c_str(), median(program.micros),
+                    tested_median / median(program.micros), counted.c_str(), peak.c_str());
+    }
+    std::printf("\n");
+    for (const auto& target : targets) {
+        const std::string_view baseline = target.first;
+        const double most = target.second;
+        const auto found = std::find_if(programs.begin(), programs.end(),
+                                        [&](const contender& p) { return p.name == baseline; });
+        if (found != programs.end()) {
+            const double ratio = tested_median / median(found->micros);
+            std::printf("%s / %s = %.3f, target at most %.2f: %s\n", tested.name.c_str(),
+                        found->name.c_str(), ratio, most, ratio <= most ? "met" : "missed");
+        }
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) {
+        die("usage: exchange_bench RUNS NAME=PATH...");
+    }
+    const int runs = static_cast<int>(std::strtol(argv[1], nullptr, 10));
+    std::vector<contender> programs = contenders_from(argc - 2, argv + 2);
+    const int in = scratch_file(typed);
+    for (contender& program : programs) {
+        check_answer(program, in);
+        program.instructions = instructions_of(program.path, in);
+        program.peak_kib = peak_kib_of(program.path, in);
+    }
+    time_alternately(programs, std::max(runs, 1), in);
+    print_table(programs, std::max(runs, 1));
+    return 0;
+}
