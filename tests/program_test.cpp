@@ -191,15 +191,15 @@ TEST(Program, ReadsLongRunsInFlatMemory) {
 }
 
 TEST(Program, ShowsThePromptOnAPipeBeforeAnyInputArrives) {
-    live_program program;
+    interactive_program program = interactive_program::on_pipes();
     EXPECT_EQ(program.read_until(prompt, 10s), prompt);
     program.type("7/19/14\n");
     EXPECT_EQ(program.read_until("\n", 10s), "Dated this 19th day of July, 2014.\n");
-    EXPECT_EQ(program.finish(), 0);
+    EXPECT_EQ(program.wait(), 0);
 }
 
 TEST(Terminal, ConvertsADateTypedAtThePrompt) {
-    terminal_session session({program_path()});
+    interactive_program session = interactive_program::on_terminal({program_path()});
     EXPECT_EQ(session.read_until(prompt, 10s), prompt);
     session.type("7/19/14\n");
     EXPECT_EQ(session.read_until("2014.\r\n", 10s),
@@ -208,7 +208,7 @@ TEST(Terminal, ConvertsADateTypedAtThePrompt) {
 }
 
 TEST(Terminal, PutsAMessageOnALineOfItsOwnAfterEndOfInputAtThePrompt) {
-    terminal_session session({program_path()});
+    interactive_program session = interactive_program::on_terminal({program_path()});
     EXPECT_EQ(session.read_until(prompt, 10s), prompt);
     session.type("\x04");
     EXPECT_EQ(session.read_until("\r\n04-date: expected a date as mm/dd/yy\r\n", 10s),
@@ -218,7 +218,8 @@ TEST(Terminal, PutsAMessageOnALineOfItsOwnAfterEndOfInputAtThePrompt) {
 
 TEST(Terminal, KeepsTheRestOfTheTypedLineFromTheNextReader) {
     ::setenv("P", program_path().c_str(), 1);
-    terminal_session session({"/bin/sh", "-c", R"("$P"; head -n 1)"});
+    interactive_program session =
+        interactive_program::on_terminal({"/bin/sh", "-c", R"("$P"; head -n 1)"});
     EXPECT_EQ(session.read_until(prompt, 10s), prompt);
     session.type("7/19/14 typed on\n");
     EXPECT_EQ(session.read_until("2014.\r\n", 10s),

@@ -15,6 +15,7 @@
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -256,79 +257,66 @@ program_run run_script(std::string_view script, std::string_view input, input_fr
     return run(input, in, output_to::pipe, {"/bin/sh", "-c", std::string(script)});
 }
 
-live_program::live_program() {
+interactive_program interactive_program::on_pipes() {
     (void)sigpipe_ignored;
     const pipe_ends input = make_pipe();
     const pipe_ends output = make_pipe();
-    pid_ = ::fork();
-    if (pid_ < 0) {
+    const int pid = ::fork();
+    if (pid < 0) {
         fail_setup("fork");
     }
-    if (pid_ == 0) {
+    if (pid == 0) {
         place(input.read, STDIN_FILENO);
         place(output.write, STDOUT_FILENO);
         exec_in_child({program_path()});
     }
     ::close(input.read);
     ::close(output.write);
-    in_ = input.write;
-    out_ = output.read;
+    return {pid, input.write, output.read};
 }
 
-live_program::~live_program() {
-    close_fd(in_);
-    close_fd(out_);
-    if (pid_ > 0) {
-        ::kill(pid_, SIGKILL);
-        ::waitpid(pid_, nullptr, 0);
-    }
-}
-
-std::string live_program::read_until(std::string_view expected,
-                                     std::chrono::milliseconds limit) const {
-    return read_until_on(out_, expected, limit);
-}
-
-void live_program::type(std::string_view text) const {
-    write_all(in_, text);
-}
-
-int live_program::finish() {
-    close_fd(in_);
-    const int status = wait_for(pid_);
-    pid_ = -1;
-    return status;
-}
-
-terminal_session::terminal_session(const std::vector<std::string>& command) {
+interactive_program interactive_program::on_terminal(const std::vector<std::string>& command) {
     (void)sigpipe_ignored;
-    pid_ = ::forkpty(&terminal_, nullptr, nullptr, nullptr);
-    if (pid_ < 0) {
+    int terminal = -1;
+    const int pid = ::forkpty(&terminal, nullptr, nullptr, nullptr);
+    if (pid < 0) {
         fail_setup("forkpty");
     }
-    if (pid_ == 0) {
+    if (pid == 0) {
         exec_in_child(command);
     }
+    return {pid, terminal, terminal};
 }
 
-terminal_session::~terminal_session() {
+interactive_program::interactive_program(interactive_program&& other) noexcept
+    : pid_(std::exchange(other.pid_, -1)),
+      input_(std::exchange(other.input_, -1)),
+      output_(std::exchange(other.output_, -1)) {}
+
+interactive_program::~interactive_program() {
     if (pid_ > 0) {
         ::kill(pid_, SIGKILL);
         ::waitpid(pid_, nullptr, 0);
     }
-    close_fd(terminal_);
+    if (output_ != input_) {
+        close_fd(output_);
+    }
+    close_fd(input_);
 }
 
-std::string terminal_session::read_until(std::string_view expected,
-                                         std::chrono::milliseconds limit) const {
-    return read_until_on(terminal_, expected, limit);
+std::string interactive_program::read_until(std::string_view expected,
+                                            std::chrono::milliseconds limit) const {
+    return read_until_on(output_, expected, limit);
 }
 
-void terminal_session::type(std::string_view keys) const {
-    write_all(terminal_, keys);
+void interactive_program::type(std::string_view text) const {
+    write_all(input_, text);
 }
 
-int terminal_session::wait() {
+int interactive_program::wait() {
+    if (output_ != input_) {
+        close_fd(input_);
+    }
     const int status = wait_for(pid_);
     pid_ = -1;
     return status;

@@ -28,43 +28,30 @@ struct program_run {
 [[nodiscard]] program_run run_script(std::string_view script, std::string_view input,
                                      input_from in = input_from::file);
 
-// A started program whose input the test writes while it watches the output.
-class live_program {
+// A started program that the test types into while it watches the output: through pipes, or
+// on a pseudo-terminal as a person at a terminal runs it.
+class interactive_program {
 public:
-    live_program();
-    live_program(const live_program&) = delete;
-    live_program& operator=(const live_program&) = delete;
-    ~live_program();
+    [[nodiscard]] static interactive_program on_pipes();
+    [[nodiscard]] static interactive_program on_terminal(const std::vector<std::string>& command);
+    interactive_program(const interactive_program&) = delete;
+    interactive_program& operator=(const interactive_program&) = delete;
+    interactive_program(interactive_program&& other) noexcept;
+    interactive_program& operator=(interactive_program&&) = delete;
+    ~interactive_program();
 
-    // Reads standard output until it ends with `expected` or `limit` passes; gives what came.
+    // Reads the output until it ends with `expected` or `limit` passes; gives what came.
     [[nodiscard]] std::string read_until(std::string_view expected,
                                          std::chrono::milliseconds limit) const;
     void type(std::string_view text) const;
-    // Ends the input and waits for the program; gives the exit status.
-    int finish();
-
-private:
-    int pid_ = -1;
-    int in_ = -1;
-    int out_ = -1;
-};
-
-// A program on a pseudo-terminal, as a person at a terminal runs it.
-class terminal_session {
-public:
-    explicit terminal_session(const std::vector<std::string>& command);
-    terminal_session(const terminal_session&) = delete;
-    terminal_session& operator=(const terminal_session&) = delete;
-    ~terminal_session();
-
-    // Reads the screen until it ends with `expected` or `limit` passes; gives what came.
-    [[nodiscard]] std::string read_until(std::string_view expected,
-                                         std::chrono::milliseconds limit) const;
-    void type(std::string_view keys) const;
-    // Waits for the program to end; gives the exit status.
+    // Ends the input on pipes (a terminal's input stays open) and waits; gives the exit status.
     int wait();
 
 private:
-    int pid_ = -1;
-    int terminal_ = -1;
+    interactive_program(int pid, int input, int output)
+        : pid_(pid), input_(input), output_(output) {}
+
+    int pid_;
+    int input_;
+    int output_;  // the same as input_ on a terminal
 };
