@@ -29,6 +29,11 @@ int fail_write() noexcept {
     return fail("write error", errno, false);
 }
 
+// Asked only on the way out with a message: a run that succeeds needs no terminal check.
+bool prompt_line_open(const date_reading& reading) noexcept {
+    return !reading.ended_line && ::isatty(STDOUT_FILENO) == 1;
+}
+
 }  // namespace
 
 int main() {
@@ -39,18 +44,17 @@ int main() {
     }
 
     const date_reading reading = read_date(STDIN_FILENO);
-    const bool screen_line_open = ::isatty(STDOUT_FILENO) == 1 && !reading.ended_line;
     if (reading.read_error != 0) {
-        return fail("read error", reading.read_error, screen_line_open);
+        return fail("read error", reading.read_error, prompt_line_open(reading));
     }
     switch (reading.outcome) {
         case scan_outcome::complete:
             break;
         case scan_outcome::out_of_range:
-            return fail("number out of range", 0, screen_line_open);
+            return fail("number out of range", 0, prompt_line_open(reading));
         case scan_outcome::needs_more:
         case scan_outcome::mismatch:
-            return fail("expected a date as mm/dd/yy", 0, screen_line_open);
+            return fail("expected a date as mm/dd/yy", 0, prompt_line_open(reading));
     }
 
     write_dated_line(reading.date);

@@ -62,8 +62,13 @@ int above_standard_streams(int fd) noexcept {
     return moved;
 }
 
+date_reading failed_read() noexcept {
+    return {scan_outcome::mismatch, {}, errno, false};
+}
+
 input_source open_source(int fd, const struct stat& status) noexcept {
-    if (::isatty(fd) == 1) {
+    // Only a character device can be a terminal; other kinds skip the question.
+    if (S_ISCHR(status.st_mode) && ::isatty(fd) == 1) {
         return {fd, input_kind::terminal};
     }
     if (S_ISREG(status.st_mode) || S_ISBLK(status.st_mode)) {
@@ -122,7 +127,9 @@ bool take(const input_source& source, std::span<char> buffer, std::size_t taken)
     switch (source.kind) {
         case input_kind::seekable:
             // Seeking back a piece that was read: beyond what a failed lseek could lose.
-            ::lseek(source.fd, -static_cast<off_t>(buffer.size() - taken), SEEK_CUR);
+            if (taken < buffer.size()) {
+                ::lseek(source.fd, -static_cast<off_t>(buffer.size() - taken), SEEK_CUR);
+            }
             return true;
         case input_kind::pipe:
         case input_kind::socket:
@@ -149,7 +156,7 @@ date_reading scan_source(input_source& source) noexcept {
     while (!scanner.settled()) {
         const ssize_t got = look(source, buffer);
         if (got < 0) {
-            return {scan_outcome::mismatch, {}, errno, false};
+            return failed_read();
         }
         if (got == 0) {
             scanner.end_of_input();
@@ -159,7 +166,7 @@ date_reading scan_source(input_source& source) noexcept {
         const std::size_t taken = scanner.feed({looked.data(), looked.size()});
         ended_line = source.kind == input_kind::terminal && looked.back() == '\n';
         if (!take(source, looked, taken)) {
-            return {scan_outcome::mismatch, {}, errno, false};
+            return failed_read();
         }
     }
     return {scanner.outcome(), scanner.date(), 0, ended_line};
@@ -170,7 +177,7 @@ date_reading scan_source(input_source& source) noexcept {
 date_reading read_date(int fd) noexcept {
     struct stat status {};
     if (::fstat(fd, &status) != 0) {
-        return {scan_outcome::mismatch, {}, errno, false};
+        return failed_read();
     }
     input_source source = open_source(fd, status);
     const date_reading reading = scan_source(source);

@@ -43,6 +43,16 @@ void close_fd(int& fd) {
     }
 }
 
+void write_all(int fd, std::string_view text) {
+    while (!text.empty()) {
+        const ssize_t wrote = ::write(fd, text.data(), text.size());
+        if (wrote < 0) {
+            fail_setup("write");
+        }
+        text.remove_prefix(static_cast<std::size_t>(wrote));
+    }
+}
+
 // A regular file that holds `bytes`, open for reading at its start.
 int file_holding(std::string_view bytes) {
     std::FILE* file = std::tmpfile();
@@ -51,13 +61,7 @@ int file_holding(std::string_view bytes) {
     }
     const int fd = ::dup(::fileno(file));
     std::fclose(file);
-    for (std::size_t done = 0; done < bytes.size();) {
-        const ssize_t wrote = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (wrote < 0) {
-            fail_setup("write");
-        }
-        done += static_cast<std::size_t>(wrote);
-    }
+    write_all(fd, bytes);
     ::lseek(fd, 0, SEEK_SET);
     return fd;
 }
@@ -158,16 +162,6 @@ std::string read_until_on(int fd, std::string_view expected, std::chrono::millis
         seen.append(buffer.data(), static_cast<std::size_t>(got));
     }
     return seen;
-}
-
-void write_all(int fd, std::string_view text) {
-    while (!text.empty()) {
-        const ssize_t wrote = ::write(fd, text.data(), text.size());
-        if (wrote < 0) {
-            fail_setup("write");
-        }
-        text.remove_prefix(static_cast<std::size_t>(wrote));
-    }
 }
 
 const bool sigpipe_ignored = std::signal(SIGPIPE, SIG_IGN) != SIG_ERR;  // NOLINT(cert-err58-cpp)
