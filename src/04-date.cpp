@@ -1,46 +1,53 @@
 // 04-date: asks for a date typed as mm/dd/yy and answers with the long dating formula.
 #include "date_input.hpp"
 #include "dated_line.hpp"
+#include "error_text.hpp"
+#include "output_stream.hpp"
+#include "system/system.hpp"
 
-#include <cerrno>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <unistd.h>
 
 namespace {
 
 // Writes "04-date: what[: system's text]" on a line of its own and gives the exit status.
 // `screen_line_open` says the prompt still stands unfinished on the terminal.
-int fail(const char* what, int error, bool screen_line_open) noexcept {
+int fail(std::string_view what, int error, bool screen_line_open) noexcept {
     if (screen_line_open) {
-        std::fputc('\n', stdout);
-        std::fflush(stdout);
+        output_stream line_break(STDOUT_FILENO);
+        line_break.put("\n");
+        (void)line_break.flush();
     }
+    output_stream message(STDERR_FILENO);
+    message.put("04-date: ");
+    message.put(what);
     if (error != 0) {
-        std::fprintf(stderr, "04-date: %s: %s\n", what, std::strerror(error));
-    } else {
-        std::fprintf(stderr, "04-date: %s\n", what);
+        message.put(": ");
+        const std::string_view text = error_text(error);
+        if (text.empty()) {
+            message.put("error ");
+            message.put_number(error);
+        }
+        message.put(text);
     }
+    message.put("\n");
+    (void)message.flush();  // with standard error gone, there is nowhere left to tell
     return EXIT_FAILURE;
-}
-
-int fail_write() noexcept {
-    return fail("write error", errno, false);
 }
 
 // Asked only on the way out with a message: a run that succeeds needs no terminal check.
 bool prompt_line_open(const date_reading& reading) noexcept {
-    return !reading.ended_line && ::isatty(STDOUT_FILENO) == 1;
+    return !reading.ended_line && sys::is_terminal(STDOUT_FILENO);
 }
 
 }  // namespace
 
 int main() {
-    std::fputs("Enter date (mm/dd/yy):", stdout);
+    output_stream prompt(STDOUT_FILENO);
+    prompt.put("Enter date (mm/dd/yy):");
     // A driver may wait for the prompt before it types, also when standard output is a pipe.
-    if (std::fflush(stdout) != 0) {
-        return fail_write();
+    if (const int error = prompt.flush(); error != 0) {
+        return fail("write error", error, false);
     }
 
     const date_reading reading = read_date(STDIN_FILENO);
@@ -57,9 +64,8 @@ int main() {
             return fail("expected a date as mm/dd/yy", 0, prompt_line_open(reading));
     }
 
-    write_dated_line(reading.date);
-    if (std::fflush(stdout) != 0) {
-        return fail_write();
+    if (const int error = write_dated_line(reading.date); error != 0) {
+        return fail("write error", error, false);
     }
     return EXIT_SUCCESS;
 }

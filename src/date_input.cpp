@@ -3,13 +3,12 @@
 // over whole lines, so the rest of the typed line goes with the date.
 #include "date_input.hpp"
 
+#include "system/system.hpp"
+
 #include <array>
 #include <cerrno>
-#include <fcntl.h>
 #include <poll.h>
 #include <span>
-#include <sys/socket.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -37,18 +36,16 @@ template <typename Io>
 ssize_t retrying(int fd, Io io) noexcept {
     for (;;) {
         const ssize_t got = io();
-        if (got >= 0 || (errno != EINTR && errno != EAGAIN)) {
+        if (got == -EAGAIN) {
+            sys::wait_for(fd, POLLIN);
+        } else if (got != -EINTR) {
             return got;
-        }
-        if (errno == EAGAIN) {
-            pollfd readable{fd, POLLIN, 0};
-            ::poll(&readable, 1, -1);
         }
     }
 }
 
 ssize_t read_some(int fd, std::span<char> buffer) noexcept {
-    return retrying(fd, [&] { return ::read(fd, buffer.data(), buffer.size()); });
+    return retrying(fd, [&] { return sys::read(fd, buffer.data(), buffer.size()); });
 }
 
 // Keeps the standard streams' numbers free: a pipe opened while one of them is closed would
@@ -57,18 +54,18 @@ int above_standard_streams(int fd) noexcept {
     if (fd > STDERR_FILENO) {
         return fd;
     }
-    const int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
-    ::close(fd);
+    const int moved = sys::duplicate_at_least(fd, STDERR_FILENO + 1);
+    sys::close(fd);
     return moved;
 }
 
-date_reading failed_read() noexcept {
-    return {scan_outcome::mismatch, {}, errno, false};
+date_reading failed_read(ssize_t error) noexcept {
+    return {scan_outcome::mismatch, {}, static_cast<int>(-error), false};
 }
 
 input_source open_source(int fd, const struct stat& status) noexcept {
     // Only a character device can be a terminal; other kinds skip the question.
-    if (S_ISCHR(status.st_mode) && ::isatty(fd) == 1) {
+    if (S_ISCHR(status.st_mode) && sys::is_terminal(fd)) {
         return {fd, input_kind::terminal};
     }
     if (S_ISREG(status.st_mode) || S_ISBLK(status.st_mode)) {
@@ -78,7 +75,7 @@ input_source open_source(int fd, const struct stat& status) noexcept {
         return {fd, input_kind::socket};
     }
     std::array<int, 2> copy{};
-    if (S_ISFIFO(status.st_mode) && ::pipe2(copy.data(), O_CLOEXEC) == 0) {
+    if (S_ISFIFO(status.st_mode) && sys::pipe(copy) == 0) {
         return {fd, input_kind::pipe, above_standard_streams(copy[0]),
                 above_standard_streams(copy[1])};
     }
@@ -88,14 +85,14 @@ input_source open_source(int fd, const struct stat& status) noexcept {
 void close_source(const input_source& source) noexcept {
     for (const int fd : {source.copy_read, source.copy_write}) {
         if (fd >= 0) {
-            ::close(fd);
+            sys::close(fd);
         }
     }
 }
 
 ssize_t look_at_pipe(input_source& source, std::span<char> buffer) noexcept {
     const ssize_t copied =
-        retrying(source.fd, [&] { return ::tee(source.fd, source.copy_write, buffer.size(), 0); });
+        retrying(source.fd, [&] { return sys::tee(source.fd, source.copy_write, buffer.size()); });
     if (copied < 0) {
         source.kind = input_kind::stream;  // no tee(2) for this pipe: fall back to single bytes
         return read_some(source.fd, buffer.first(1));
@@ -104,7 +101,7 @@ ssize_t look_at_pipe(input_source& source, std::span<char> buffer) noexcept {
 }
 
 // Fills the front of `buffer` with the input's next bytes, taking them only where they cannot
-// be given back; 0 at the end of the input, -1 with errno on failure.
+// be given back; 0 at the end of the input, minus the error number on failure.
 ssize_t look(input_source& source, std::span<char> buffer) noexcept {
     switch (source.kind) {
         case input_kind::seekable:
@@ -113,39 +110,38 @@ ssize_t look(input_source& source, std::span<char> buffer) noexcept {
         case input_kind::pipe:
             return look_at_pipe(source, buffer);
         case input_kind::socket:
-            return retrying(source.fd, [&] {
-                return ::recv(source.fd, buffer.data(), buffer.size(), MSG_PEEK);
-            });
+            return retrying(source.fd,
+                            [&] { return sys::peek(source.fd, buffer.data(), buffer.size()); });
         case input_kind::stream:
             return read_some(source.fd, buffer.first(1));
     }
-    return -1;
+    return -EINVAL;
 }
 
-// Removes from the input the bytes that were looked at and taken; false with errno on failure.
-bool take(const input_source& source, std::span<char> buffer, std::size_t taken) noexcept {
+// Removes from the input the bytes that were looked at and taken; 0, or minus the error number.
+ssize_t take(const input_source& source, std::span<char> buffer, std::size_t taken) noexcept {
     switch (source.kind) {
         case input_kind::seekable:
             // Seeking back a piece that was read: beyond what a failed lseek could lose.
             if (taken < buffer.size()) {
-                ::lseek(source.fd, -static_cast<off_t>(buffer.size() - taken), SEEK_CUR);
+                (void)sys::lseek(source.fd, -static_cast<off_t>(buffer.size() - taken), SEEK_CUR);
             }
-            return true;
+            return 0;
         case input_kind::pipe:
         case input_kind::socket:
             while (taken > 0) {
                 const ssize_t got = read_some(source.fd, buffer.first(taken));
                 if (got <= 0) {
-                    return false;
+                    return got == 0 ? -EIO : got;  // the bytes looked at have gone
                 }
                 taken -= static_cast<std::size_t>(got);
             }
-            return true;
+            return 0;
         case input_kind::terminal:
         case input_kind::stream:
-            return true;
+            return 0;
     }
-    return true;
+    return 0;
 }
 
 date_reading scan_source(input_source& source) noexcept {
@@ -156,7 +152,7 @@ date_reading scan_source(input_source& source) noexcept {
     while (!scanner.settled()) {
         const ssize_t got = look(source, buffer);
         if (got < 0) {
-            return failed_read();
+            return failed_read(got);
         }
         if (got == 0) {
             scanner.end_of_input();
@@ -165,8 +161,8 @@ date_reading scan_source(input_source& source) noexcept {
         const std::span<char> looked = std::span(buffer).first(static_cast<std::size_t>(got));
         const std::size_t taken = scanner.feed({looked.data(), looked.size()});
         ended_line = source.kind == input_kind::terminal && looked.back() == '\n';
-        if (!take(source, looked, taken)) {
-            return failed_read();
+        if (const ssize_t error = take(source, looked, taken); error < 0) {
+            return failed_read(error);
         }
     }
     return {scanner.outcome(), scanner.date(), 0, ended_line};
@@ -176,8 +172,8 @@ date_reading scan_source(input_source& source) noexcept {
 
 date_reading read_date(int fd) noexcept {
     struct stat status {};
-    if (::fstat(fd, &status) != 0) {
-        return failed_read();
+    if (const int error = sys::fstat(fd, status); error < 0) {
+        return failed_read(error);
     }
     input_source source = open_source(fd, status);
     const date_reading reading = scan_source(source);

@@ -1,5 +1,7 @@
-// The dated line is written piece by piece, straight to the stream.
+// The dated line is written piece by piece to the stream, which sends it out in one write.
 #include "dated_line.hpp"
+
+#include "output_stream.hpp"
 
 #include <array>
 
@@ -9,10 +11,6 @@ constexpr std::array<std::string_view, 12> month_names{
     "January", "February", "March",     "April",   "May",      "June",
     "July",    "August",   "September", "October", "November", "December",
 };
-
-void put(std::string_view text, std::FILE* out) noexcept {
-    std::fwrite(text.data(), 1, text.size(), out);
-}
 
 }  // namespace
 
@@ -41,11 +39,16 @@ std::string_view month_name(std::int32_t month) noexcept {
     return month_names[static_cast<std::size_t>(month - 1)];
 }
 
-void write_dated_line(const entered_date& date, std::FILE* out) noexcept {
-    std::fprintf(out, "Dated this %d", date.day);
-    put(ordinal_suffix(date.day), out);
-    put(" day of ", out);
-    put(month_name(date.month), out);
-    // The century is fixed text; %.2d keeps at least two digits of the year (5 gives 2005).
-    std::fprintf(out, ", 20%.2d.\n", date.year);
+int write_dated_line(const entered_date& date, int fd) noexcept {
+    output_stream out(fd);
+    out.put("Dated this ");
+    out.put_number(date.day);
+    out.put(ordinal_suffix(date.day));
+    out.put(" day of ");
+    out.put(month_name(date.month));
+    // The century is fixed text; two digits at least for the year, so 5 gives 2005.
+    out.put(", 20");
+    out.put_number(date.year, 2);
+    out.put(".\n");
+    return out.flush();
 }

@@ -2,8 +2,8 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <string_view>
+#include <unistd.h>
 
 // A date as typed, in the order of entry; nothing about it is validated.
 struct entered_date {
@@ -18,6 +18,6 @@ struct entered_date {
 // The English name of months 1 to 12; the empty text for every other value.
 [[nodiscard]] std::string_view month_name(std::int32_t month) noexcept;
 
-// Writes "Dated this <day><suffix> day of <month>, 20<year>." and a line break to `out`;
-// every value yields a complete line. Write failures are left in the stream's error state.
-void write_dated_line(const entered_date& date, std::FILE* out = stdout) noexcept;
+// Writes "Dated this <day><suffix> day of <month>, 20<year>." and a line break to `fd`;
+// every value yields a complete line. Gives 0, or the error number of a failed write.
+[[nodiscard]] int write_dated_line(const entered_date& date, int fd = STDOUT_FILENO) noexcept;

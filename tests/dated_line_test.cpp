@@ -1,7 +1,8 @@
 // The wording rules: both tables and the five pieces of the line.
 #include "dated_line.hpp"
 
-#include <cstdlib>
+#include "written_through_pipe.hpp"
+
 #include <gtest/gtest.h>
 #include <limits>
 #include <string>
@@ -44,14 +45,7 @@ TEST(MonthName, NamesOneToTwelveAndNothingElse) {
 }
 
 std::string dated_line(const entered_date& date) {
-    char* text = nullptr;
-    std::size_t size = 0;
-    std::FILE* stream = open_memstream(&text, &size);
-    write_dated_line(date, stream);
-    std::fclose(stream);
-    std::string line(text, size);
-    std::free(text);  // NOLINT(cppcoreguidelines-no-malloc): open_memstream's own buffer
-    return line;
+    return written_through_pipe([&](int fd) { EXPECT_EQ(write_dated_line(date, fd), 0); });
 }
 
 TEST(DatedLine, WritesDaySuffixMonthAndTheYearAfterTwenty) {

@@ -1,0 +1,57 @@
+// Writes that the system takes only in part are carried on until all is written.
+#include "output_stream.hpp"
+
+#include "system/system.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <poll.h>
+
+void output_stream::put(std::string_view text) noexcept {
+    while (!text.empty()) {
+        if (used_ == buffer_.size()) {
+            (void)flush();  // an error stays in error_ for the caller's flush
+        }
+        const std::size_t fits = std::min(text.size(), buffer_.size() - used_);
+        std::copy_n(text.begin(), fits, buffer_.begin() + static_cast<std::ptrdiff_t>(used_));
+        used_ += fits;
+        text.remove_prefix(fits);
+    }
+}
+
+void output_stream::put_number(std::int32_t value, int digits) noexcept {
+    constexpr int most_digits = 10;  // of any 32-bit value
+    digits = std::clamp(digits, 0, most_digits);
+    // The magnitude in 64 bits, so that the most negative value has one too.
+    std::int64_t magnitude = value;
+    const bool negative = magnitude < 0;
+    if (negative) {
+        magnitude = -magnitude;
+    }
+    std::array<char, 16> text{};
+    auto* first = text.end();
+    for (int written = 0; magnitude > 0 || written < digits; ++written) {
+        *--first = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    }
+    if (negative) {
+        *--first = '-';
+    }
+    put({first, text.end()});
+}
+
+int output_stream::flush() noexcept {
+    std::string_view pending(buffer_.data(), used_);
+    used_ = 0;
+    while (!pending.empty() && error_ == 0) {
+        const ssize_t written = sys::write(fd_, pending.data(), pending.size());
+        if (written >= 0) {
+            pending.remove_prefix(static_cast<std::size_t>(written));
+        } else if (written == -EAGAIN) {
+            sys::wait_for(fd_, POLLOUT);
+        } else if (written != -EINTR) {
+            error_ = static_cast<int>(-written);
+        }
+    }
+    return error_;
+}

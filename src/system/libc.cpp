@@ -1,0 +1,67 @@
+// The system calls through the C library, for sanitized and dynamically linked builds and for
+// platforms that the program's own start-up does not cover.
+#include "system/system.hpp"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+template <typename Result>
+Result or_error(Result result) noexcept {
+    return result < 0 ? static_cast<Result>(-errno) : result;
+}
+
+}  // namespace
+
+namespace sys {
+
+ssize_t read(int fd, void* buffer, std::size_t size) noexcept {
+    return or_error(::read(fd, buffer, size));
+}
+
+ssize_t write(int fd, const void* data, std::size_t size) noexcept {
+    return or_error(::write(fd, data, size));
+}
+
+ssize_t peek(int fd, void* buffer, std::size_t size) noexcept {
+    return or_error(::recv(fd, buffer, size, MSG_PEEK));
+}
+
+ssize_t tee(int in, int out, std::size_t size) noexcept {
+    return or_error(::tee(in, out, size, 0));
+}
+
+off_t lseek(int fd, off_t offset, int whence) noexcept {
+    return or_error(::lseek(fd, offset, whence));
+}
+
+int fstat(int fd, struct stat& status) noexcept {
+    return or_error(::fstat(fd, &status));
+}
+
+bool is_terminal(int fd) noexcept {
+    return ::isatty(fd) == 1;
+}
+
+int pipe(std::array<int, 2>& ends) noexcept {
+    return or_error(::pipe2(ends.data(), O_CLOEXEC));
+}
+
+int duplicate_at_least(int fd, int lowest) noexcept {
+    return or_error(::fcntl(fd, F_DUPFD_CLOEXEC, lowest));
+}
+
+int close(int fd) noexcept {
+    return or_error(::close(fd));
+}
+
+int wait_for(int fd, short events) noexcept {
+    pollfd ready{fd, events, 0};
+    return or_error(::poll(&ready, 1, -1));
+}
+
+}  // namespace sys

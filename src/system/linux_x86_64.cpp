@@ -1,0 +1,73 @@
+// The system calls made directly, for the program's own start-up without the C library.
+#include "system/system.hpp"
+#include "system/system_call.hpp"
+
+#include <asm/ioctls.h>
+#include <asm/termbits.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/syscall.h>
+
+namespace {
+
+long address(const void* pointer) noexcept {
+    return reinterpret_cast<long>(pointer);  // NOLINT(cppcoreguidelines-pro-type-reinterpret-cast)
+}
+
+long size_argument(std::size_t size) noexcept {
+    return static_cast<long>(size);
+}
+
+}  // namespace
+
+namespace sys {
+
+ssize_t read(int fd, void* buffer, std::size_t size) noexcept {
+    return system_call(SYS_read, fd, address(buffer), size_argument(size));
+}
+
+ssize_t write(int fd, const void* data, std::size_t size) noexcept {
+    return system_call(SYS_write, fd, address(data), size_argument(size));
+}
+
+ssize_t peek(int fd, void* buffer, std::size_t size) noexcept {
+    return system_call(SYS_recvfrom, fd, address(buffer), size_argument(size), MSG_PEEK);
+}
+
+ssize_t tee(int in, int out, std::size_t size) noexcept {
+    return system_call(SYS_tee, in, out, size_argument(size), 0);
+}
+
+off_t lseek(int fd, off_t offset, int whence) noexcept {
+    return system_call(SYS_lseek, fd, offset, whence);
+}
+
+int fstat(int fd, struct stat& status) noexcept {
+    // The kernel's struct stat on x86-64 is the C library's.
+    return static_cast<int>(system_call(SYS_fstat, fd, address(&status)));
+}
+
+bool is_terminal(int fd) noexcept {
+    termios settings{};
+    return system_call(SYS_ioctl, fd, TCGETS, address(&settings)) == 0;
+}
+
+int pipe(std::array<int, 2>& ends) noexcept {
+    return static_cast<int>(system_call(SYS_pipe2, address(ends.data()), O_CLOEXEC));
+}
+
+int duplicate_at_least(int fd, int lowest) noexcept {
+    return static_cast<int>(system_call(SYS_fcntl, fd, F_DUPFD_CLOEXEC, lowest));
+}
+
+int close(int fd) noexcept {
+    return static_cast<int>(system_call(SYS_close, fd));
+}
+
+int wait_for(int fd, short events) noexcept {
+    pollfd ready{fd, events, 0};
+    return static_cast<int>(system_call(SYS_poll, address(&ready), 1, -1));
+}
+
+}  // namespace sys

@@ -1,0 +1,31 @@
+// The few system calls the program makes, behind one interface so that the program can run
+// either on the C library or on its own start-up without it.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <sys/stat.h>
+#include <sys/types.h>
+
+// Each call gives what the system call gives, or minus the error number when it fails:
+// nothing is left in a global errno.
+namespace sys {
+
+[[nodiscard]] ssize_t read(int fd, void* buffer, std::size_t size) noexcept;
+[[nodiscard]] ssize_t write(int fd, const void* data, std::size_t size) noexcept;
+// Reads from a socket without taking what is read.
+[[nodiscard]] ssize_t peek(int fd, void* buffer, std::size_t size) noexcept;
+// Copies up to `size` bytes from pipe `in` into pipe `out`, leaving them in `in`.
+[[nodiscard]] ssize_t tee(int in, int out, std::size_t size) noexcept;
+[[nodiscard]] off_t lseek(int fd, off_t offset, int whence) noexcept;
+[[nodiscard]] int fstat(int fd, struct stat& status) noexcept;
+[[nodiscard]] bool is_terminal(int fd) noexcept;
+// Opens a pipe whose ends close on exec: read end first.
+[[nodiscard]] int pipe(std::array<int, 2>& ends) noexcept;
+// A copy of `fd` numbered `lowest` or above, closed on exec.
+[[nodiscard]] int duplicate_at_least(int fd, int lowest) noexcept;
+int close(int fd) noexcept;
+// Waits until `fd` is ready for `events` (POLLIN, POLLOUT).
+int wait_for(int fd, short events) noexcept;
+
+}  // namespace sys
