@@ -1,5 +1,5 @@
 // The process's own start-up on Linux x86-64, in place of the C library's: the program then
-// costs the kernel little more than mapping it. Also the memory functions that compilers call.
+// costs the kernel little more than mapping it. Also the few C functions that compilers call.
 #include "system/system_call.hpp"
 
 #include <array>
@@ -146,7 +146,8 @@ extern "C" {
     __builtin_trap();
 }
 
-// The four functions that compilers may call even in code that never names them.
+// The functions that compilers and the standard headers call even in code that never names
+// them: the memory functions, and strlen for a text measured at run time.
 
 void* memcpy(void* destination, const void* source, std::size_t size) noexcept {
     void* to = destination;
@@ -182,6 +183,14 @@ int memcmp(const void* left, const void* right, std::size_t size) noexcept {
         }
     }
     return 0;
+}
+
+std::size_t strlen(const char* text) noexcept {
+    std::size_t size = 0;
+    while (text[size] != '\0') {
+        ++size;
+    }
+    return size;
 }
 
 }  // extern "C"
