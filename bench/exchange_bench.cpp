@@ -126,10 +126,12 @@ std::optional<long long> instructions_of(const std::string& path, int in) {
 // count the memory of this process, which it shares until exec.
 std::optional<long> peak_kib_of(const std::string& path, int in) {
     const int null = scratch_file("");
+    ::lseek(in, 0, SEEK_SET);
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::dup2(in, STDIN_FILENO);
         ::dup2(null, STDOUT_FILENO);
+        ::dup2(null, STDERR_FILENO);
         ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
         ::execl(path.c_str(), path.c_str(), nullptr);
         std::_Exit(127);
@@ -150,6 +152,9 @@ std::optional<long> peak_kib_of(const std::string& path, int in) {
             }
         }
         ::ptrace(PTRACE_CONT, pid, nullptr, nullptr);
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        return std::nullopt;  // not the exchange that was asked for
     }
     return peak;
 }
