@@ -102,11 +102,23 @@ TEST(Program, ReportsStreamsItCannotUse) {
     }
 }
 
-TEST(Program, IgnoresItsArguments) {
-    const program_run run =
-        ::run("7/19/14\n", input_from::file, output_to::pipe, {program_path(), "--help", "1/1/1"});
-    EXPECT_EQ(run.out, prompt + "Dated this 19th day of July, 2014.\n");
-    EXPECT_EQ(run.exit_status, 0);
+TEST(Program, AnswersHoweverItIsStarted) {
+    const struct {
+        std::string_view what;
+        std::string_view script;
+    } rows[] = {
+        {"arguments, ignored", R"("$P" --help 1/1/1)"},
+        {"no arguments at all, not even its name", R"(exec perl -e 'exec {$ENV{P}} ()')"},
+        {"many arguments", R"("$P" $(seq 100000))"},
+        {"an empty environment", R"(exec env -i "$P")"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        const program_run run = run_script(row.script, "7/19/14\n");
+        EXPECT_EQ(run.out, prompt + "Dated this 19th day of July, 2014.\n");
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(run.exit_status, 0);
+    }
 }
 
 TEST(Program, LeavesWhatFollowsTheDateForTheNextReader) {
