@@ -6,7 +6,7 @@
 struct date_reading {
     scan_outcome outcome;
     entered_date date;  // complete only when outcome is scan_outcome::complete
-    int read_error;     // errno of a failed read; 0 when reading worked
+    int read_error;     // the error number of a failed read; 0 when reading worked
     bool ended_line;    // the input is a terminal and what was read of it ended with a line break
 };
 

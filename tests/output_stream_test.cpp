@@ -91,24 +91,23 @@ TEST(OutputStream, WaitsForANonBlockingOutputThatIsFull) {
     }
     ASSERT_EQ(errno, EAGAIN);
 
+    // The reader blocks on its own end; the writer's end stays non-blocking.
+    ASSERT_EQ(::fcntl(ends[0], F_SETFL, 0), 0);
     std::string drained;
     std::thread reader([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         std::array<char, 4096> buffer{};
-        while (drained.size() < filled + 4) {
-            const ssize_t got = ::read(ends[0], buffer.data(), buffer.size());
-            if (got > 0) {
-                drained.append(buffer.data(), static_cast<std::size_t>(got));
-            }
+        for (ssize_t got = 0; (got = ::read(ends[0], buffer.data(), buffer.size())) > 0;) {
+            drained.append(buffer.data(), static_cast<std::size_t>(got));
         }
     });
     output_stream out(ends[1]);
     out.put("last");
     EXPECT_EQ(out.flush(), 0);
+    ::close(ends[1]);
     reader.join();
     EXPECT_EQ(drained.substr(filled), "last");
     ::close(ends[0]);
-    ::close(ends[1]);
 }
 
 }  // namespace
