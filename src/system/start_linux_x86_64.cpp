@@ -3,6 +3,7 @@
 #include "system/system_call.hpp"
 
 #include <array>
+#include <asm/prctl.h>
 #include <cstddef>
 #include <cstdint>
 #include <elf.h>
@@ -54,8 +55,8 @@ struct process_facts {
 };
 
 template <typename T>
-const T* at(std::uintptr_t address) noexcept {
-    return reinterpret_cast<const T*>(address);  // NOLINT(performance-no-int-to-ptr)
+T* at(std::uintptr_t address) noexcept {
+    return reinterpret_cast<T*>(address);  // NOLINT(performance-no-int-to-ptr)
 }
 
 process_facts read_auxiliary_vector(const std::uintptr_t* stack) noexcept {
@@ -69,7 +70,7 @@ process_facts read_auxiliary_vector(const std::uintptr_t* stack) noexcept {
         if (entry[0] == AT_PAGESZ) {
             facts.page_size = entry[1];
         } else if (entry[0] == AT_RANDOM) {
-            facts.random_bytes = at<unsigned char>(entry[1]);
+            facts.random_bytes = at<const unsigned char>(entry[1]);
         }
     }
     return facts;
@@ -82,7 +83,7 @@ void relocate(std::uintptr_t base) noexcept {
     std::size_t bytes = 0;
     for (const Elf64_Dyn* entry = _DYNAMIC; entry->d_tag != DT_NULL; ++entry) {
         if (entry->d_tag == DT_RELA) {
-            relocation = at<Elf64_Rela>(base + entry->d_un.d_ptr);
+            relocation = at<const Elf64_Rela>(base + entry->d_un.d_ptr);
         } else if (entry->d_tag == DT_RELASZ) {
             bytes = entry->d_un.d_val;
         }
@@ -90,16 +91,17 @@ void relocate(std::uintptr_t base) noexcept {
     for (const Elf64_Rela* end = relocation + bytes / sizeof(Elf64_Rela); relocation != end;
          ++relocation) {
         if (ELF64_R_TYPE(relocation->r_info) != R_X86_64_RELATIVE) {
-            __builtin_trap();  // only an executable of its own code gets here
+            // Any other kind names a symbol that only a loader could find: stop, do not run wrong.
+            __builtin_trap();
         }
-        *const_cast<std::uintptr_t*>(at<std::uintptr_t>(base + relocation->r_offset)) =
+        *at<std::uintptr_t>(base + relocation->r_offset) =
             base + static_cast<std::uintptr_t>(relocation->r_addend);
     }
 }
 
 // The relocated pointers become read-only again, as the C library's start-up leaves them.
 void protect_relocated(std::uintptr_t base, std::uintptr_t page_size) noexcept {
-    const auto* header = at<Elf64_Phdr>(base + __ehdr_start.e_phoff);
+    const auto* header = at<const Elf64_Phdr>(base + __ehdr_start.e_phoff);
     for (const Elf64_Phdr* end = header + __ehdr_start.e_phnum; header != end; ++header) {
         if (header->p_type == PT_GNU_RELRO) {
             const std::uintptr_t first = (base + header->p_vaddr) & ~(page_size - 1);
@@ -120,8 +122,7 @@ void set_thread_pointer(const unsigned char* random_bytes) noexcept {
     }
     // A zero low byte stops a string overrun from copying the guard, as the C library does.
     main_thread.stack_guard &= ~std::uintptr_t{0xff};
-    constexpr long set_fs = 0x1002;  // ARCH_SET_FS
-    sys::system_call(SYS_arch_prctl, set_fs, reinterpret_cast<long>(&main_thread));
+    sys::system_call(SYS_arch_prctl, ARCH_SET_FS, reinterpret_cast<long>(&main_thread));
 }
 
 }  // namespace
