@@ -1,5 +1,7 @@
 # A Debian package of the installed tool: `cpack` in a build tree writes it.
 set(CPACK_GENERATOR DEB)
+# The description quotes the dated line; without this its quotes would end the string early.
+set(CPACK_VERBATIM_VARIABLES ON)
 set(CPACK_PACKAGE_NAME 04-date)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "turn a date typed as mm/dd/yy into the long dating formula")
