@@ -23,12 +23,12 @@ int fail(std::string_view what, int error, bool screen_line_open) noexcept {
     message.put(what);
     if (error != 0) {
         message.put(": ");
-        const std::string_view text = error_text(error);
-        if (text.empty()) {
+        if (const std::string_view text = error_text(error); !text.empty()) {
+            message.put(text);
+        } else {
             message.put("error ");
             message.put_number(error);
         }
-        message.put(text);
     }
     message.put("\n");
     (void)message.flush();  // with standard error gone, there is nowhere left to tell

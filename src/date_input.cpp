@@ -31,21 +31,8 @@ struct input_source {
     int copy_write = -1;
 };
 
-// Calls `io` until it neither is interrupted nor finds a non-blocking input empty.
-template <typename Io>
-ssize_t retrying(int fd, Io io) noexcept {
-    for (;;) {
-        const ssize_t got = io();
-        if (got == -EAGAIN) {
-            sys::wait_for(fd, POLLIN);
-        } else if (got != -EINTR) {
-            return got;
-        }
-    }
-}
-
 ssize_t read_some(int fd, std::span<char> buffer) noexcept {
-    return retrying(fd, [&] { return sys::read(fd, buffer.data(), buffer.size()); });
+    return sys::retrying(fd, POLLIN, [&] { return sys::read(fd, buffer.data(), buffer.size()); });
 }
 
 // Keeps the standard streams' numbers free: a pipe opened while one of them is closed would
@@ -91,8 +78,8 @@ void close_source(const input_source& source) noexcept {
 }
 
 ssize_t look_at_pipe(input_source& source, std::span<char> buffer) noexcept {
-    const ssize_t copied =
-        retrying(source.fd, [&] { return sys::tee(source.fd, source.copy_write, buffer.size()); });
+    const ssize_t copied = sys::retrying(
+        source.fd, POLLIN, [&] { return sys::tee(source.fd, source.copy_write, buffer.size()); });
     if (copied < 0) {
         source.kind = input_kind::stream;  // no tee(2) for this pipe: fall back to single bytes
         return read_some(source.fd, buffer.first(1));
@@ -110,8 +97,9 @@ ssize_t look(input_source& source, std::span<char> buffer) noexcept {
         case input_kind::pipe:
             return look_at_pipe(source, buffer);
         case input_kind::socket:
-            return retrying(source.fd,
-                            [&] { return sys::peek(source.fd, buffer.data(), buffer.size()); });
+            return sys::retrying(source.fd, POLLIN, [&] {
+                return sys::peek(source.fd, buffer.data(), buffer.size());
+            });
         case input_kind::stream:
             return read_some(source.fd, buffer.first(1));
     }

@@ -4,7 +4,6 @@
 #include "system/system.hpp"
 
 #include <algorithm>
-#include <cerrno>
 #include <poll.h>
 
 void output_stream::put(std::string_view text) noexcept {
@@ -44,13 +43,12 @@ int output_stream::flush() noexcept {
     std::string_view pending(buffer_.data(), used_);
     used_ = 0;
     while (!pending.empty() && error_ == 0) {
-        const ssize_t written = sys::write(fd_, pending.data(), pending.size());
-        if (written >= 0) {
-            pending.remove_prefix(static_cast<std::size_t>(written));
-        } else if (written == -EAGAIN) {
-            sys::wait_for(fd_, POLLOUT);
-        } else if (written != -EINTR) {
+        const ssize_t written = sys::retrying(
+            fd_, POLLOUT, [&] { return sys::write(fd_, pending.data(), pending.size()); });
+        if (written < 0) {
             error_ = static_cast<int>(-written);
+        } else {
+            pending.remove_prefix(static_cast<std::size_t>(written));
         }
     }
     return error_;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cerrno>
 #include <cstddef>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -27,5 +28,19 @@ namespace sys {
 int close(int fd) noexcept;
 // Waits until `fd` is ready for `events` (POLLIN, POLLOUT).
 int wait_for(int fd, short events) noexcept;
+
+// Makes `call` on `fd` until it is neither interrupted nor finds a non-blocking `fd` not ready
+// for `events`, and gives its last result.
+template <typename Call>
+ssize_t retrying(int fd, short events, Call call) noexcept {
+    for (;;) {
+        const ssize_t result = call();
+        if (result == -EAGAIN) {
+            wait_for(fd, events);
+        } else if (result != -EINTR) {
+            return result;
+        }
+    }
+}
 
 }  // namespace sys
