@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Times whole exchanges of the program and its baselines, alternating them run by run so that
 // the machine's drift touches all alike, and prints medians, ratios, instructions and peak memory.
 //

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # A Debian package of the installed tool: `cpack` in a build tree writes it.
 set(CPACK_GENERATOR DEB)
 # The description quotes the dated line; without this its quotes would end the string early.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Feeds arbitrary bytes to the reader: it must agree with sscanf, refuse out-of-range numbers,
 // give the same result however the bytes arrive, and never crash.
 #include "date_scanner.hpp"

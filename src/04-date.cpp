@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // 04-date: asks for a date typed as mm/dd/yy and answers with the long dating formula.
 #include "date_input.hpp"
 #include "dated_line.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Input is looked at in large pieces, and whatever the date did not need is left in place by the
 // means the kind of input offers: the file offset, a peek at a pipe or a socket. A terminal hands
 // over whole lines, so the rest of the typed line goes with the date.

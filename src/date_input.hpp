@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reads the date from standard input, taking no more of it than the date needs.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A byte-at-a-time matcher, so that the reader can stop exactly where the C library would.
 #include "date_scanner.hpp"
 

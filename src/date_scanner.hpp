@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Matches bytes against the pattern "%d /%d /%d" exactly as the C library's formatted read does.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The dated line is written piece by piece to the stream, which sends it out in one write.
 #include "dated_line.hpp"
 

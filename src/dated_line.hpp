@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The wording of the dated line: ordinal suffixes, month names and the year form.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The texts are the C library's own, so that messages read the same with or without it.
 #include "error_text.hpp"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The system's text for an error number, for the program's messages.
 #pragma once
 

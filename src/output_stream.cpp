@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes that the system takes only in part are carried on until all is written.
 #include "output_stream.hpp"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // An output stream of the program's own, so that no C library is needed to write a line.
 #pragma once
 

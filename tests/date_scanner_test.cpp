@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How typed bytes fill the date, checked by hand-picked rows and against the C library itself.
 #include "date_scanner.hpp"
 

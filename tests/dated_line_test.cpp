@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The wording rules: both tables and the five pieces of the line.
 #include "dated_line.hpp"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's error texts are the C library's own.
 #include "error_text.hpp"
 

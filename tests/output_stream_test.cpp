@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's own output stream: numbers as printf writes them, long texts, and failures.
 #include "output_stream.hpp"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The built program as its users meet it: bytes in, the exact bytes and exit status out.
 #include "program_runner.hpp"
 

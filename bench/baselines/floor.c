@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* The least one exchange can cost: no C library, no formatting, three system calls and exit. */
 static long system_call(long number, long a, long b, long c) {
     long result;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The same exchange with iostreams, linked against the shared C++ runtime.
 #include <iomanip>
 #include <iostream>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* The same exchange as a C programmer writes it: scanf and printf, linked against the shared C library. */
 #include <stdio.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The system calls through the C library, for sanitized and dynamically linked builds and for
 // platforms that the program's own start-up does not cover.
 #include "system/system.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The system calls made directly, for the program's own start-up without the C library.
 #include "system/system.hpp"
 #include "system/system_call.hpp"

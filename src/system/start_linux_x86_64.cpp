@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The process's own start-up on Linux x86-64, in place of the C library's: the program then
 // costs the kernel little more than mapping it. Also the few C functions that compilers call.
 #include "system/system_call.hpp"

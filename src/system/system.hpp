@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The few system calls the program makes, behind one interface so that the program can run
 // either on the C library or on its own start-up without it.
 #pragma once

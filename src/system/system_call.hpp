@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One system call made directly on Linux x86-64, without the C library.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Process plumbing for the end-to-end tests: fork, wire the standard streams, exec, collect.
 #include "program_runner.hpp"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs the built program as a user's shell would, and collects everything it wrote.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // sscanf sees a C string, so it ends at a NUL byte where the scanner meets a byte that does not
 // fit; both store the same numbers either way.
 #include "scanf_oracle.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Holds the scanner against the C library's own formatted read of "%d /%d /%d".
 #pragma once
 

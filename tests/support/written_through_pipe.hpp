@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a writer under test sends to a file descriptor, read back from the other end of a pipe.
 #pragma once
 
