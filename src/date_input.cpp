@@ -136,8 +136,9 @@ ssize_t take(const input_source& source, std::span<char> buffer, std::size_t tak
 date_reading scan_source(input_source& source) noexcept {
     date_scanner scanner;
     bool ended_line = false;
-    std::array<char, piece_size>
-        buffer;  // NOLINT(cppcoreguidelines-pro-type-member-init): filled by look
+    // Not on the stack: the program runs in a stack of a few KiB, and a large frame would be
+    // probed page by page under stack clash protection.
+    static std::array<char, piece_size> buffer;
     while (!scanner.settled()) {
         const ssize_t got = look(source, buffer);
         if (got < 0) {

@@ -112,6 +112,7 @@ TEST(Program, AnswersHoweverItIsStarted) {
         {"no arguments at all, not even its name", R"(exec perl -e 'exec {$ENV{P}} ()')"},
         {"many arguments", R"("$P" $(seq 100000))"},
         {"an empty environment", R"(exec env -i "$P")"},
+        {"a stack of 16 KiB", R"(ulimit -s 16 && exec "$P")"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);

@@ -170,7 +170,9 @@ const bool sigpipe_ignored = std::signal(SIGPIPE, SIG_IGN) != SIG_ERR;  // NOLIN
 }  // namespace
 
 std::string program_path() {
-    return DATE_PROGRAM;
+    // Another build of the program may stand in, for a link that only the program can take.
+    const char* const chosen = std::getenv("DATE_PROGRAM");
+    return chosen != nullptr && *chosen != '\0' ? chosen : DATE_PROGRAM;
 }
 
 program_run run(std::string_view input, input_from in, output_to out,

@@ -17,7 +17,8 @@ struct program_run {
     long peak_kib;  // the largest resident set of the program (or the script's processes)
 };
 
-// The built program's path, for commands that name it.
+// The built program's path, for commands that name it; DATE_PROGRAM in the environment names
+// another.
 [[nodiscard]] std::string program_path();
 
 // Runs `command` (the program itself when empty) with `input` on its standard input.

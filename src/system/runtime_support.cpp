@@ -1,0 +1,70 @@
+// SPDX-License-Identifier: MIT
+// The functions that compiled code calls without naming them, for the program that carries no
+// C library: the memory functions, strlen for a text measured at run time, and what stack
+// protection and the standard library's checked builds call when a check fails.
+#include <cstddef>
+
+extern "C" {
+
+// A frame whose guard was overwritten ends the process on the spot.
+// NOLINTNEXTLINE(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp): the compiler calls it
+[[noreturn]] void __stack_chk_fail() noexcept {
+    __builtin_trap();
+}
+
+void* memcpy(void* destination, const void* source, std::size_t size) noexcept {
+    void* to = destination;
+    asm volatile("rep movsb" : "+D"(to), "+S"(source), "+c"(size) : : "memory");
+    return destination;
+}
+
+void* memmove(void* destination, const void* source, std::size_t size) noexcept {
+    auto* to = static_cast<unsigned char*>(destination);
+    const auto* from = static_cast<const unsigned char*>(source);
+    if (to <= from || to >= from + size) {
+        return memcpy(destination, source, size);
+    }
+    // Overlapping with the destination above: copy from the last byte down.
+    to += size - 1;
+    from += size - 1;
+    asm volatile("std\n\trep movsb\n\tcld" : "+D"(to), "+S"(from), "+c"(size) : : "memory");
+    return destination;
+}
+
+void* memset(void* destination, int byte, std::size_t size) noexcept {
+    void* to = destination;
+    asm volatile("rep stosb" : "+D"(to), "+c"(size) : "a"(byte) : "memory");
+    return destination;
+}
+
+int memcmp(const void* left, const void* right, std::size_t size) noexcept {
+    const auto* a = static_cast<const unsigned char*>(left);
+    const auto* b = static_cast<const unsigned char*>(right);
+    for (std::size_t i = 0; i < size; ++i) {
+        if (a[i] != b[i]) {
+            return a[i] < b[i] ? -1 : 1;
+        }
+    }
+    return 0;
+}
+
+std::size_t strlen(const char* text) noexcept {
+    std::size_t size = 0;
+    while (text[size] != '\0') {
+        ++size;
+    }
+    return size;
+}
+
+}  // extern "C"
+
+// A failed assertion of the standard library's checked builds (_GLIBCXX_ASSERTIONS, as
+// distributions build) ends the process on the spot, as a broken guard does.
+namespace std {
+// NOLINTNEXTLINE(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp,cert-dcl58-cpp)
+[[noreturn]] void __glibcxx_assert_fail(const char* /*file*/, int /*line*/,
+                                        const char* /*function*/,
+                                        const char* /*condition*/) noexcept {
+    __builtin_trap();
+}
+}  // namespace std
