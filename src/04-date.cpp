@@ -11,13 +11,18 @@
 
 namespace {
 
+// Ends the line that the prompt and the typing left open on the terminal.
+void end_screen_line() noexcept {
+    output_stream line_break(STDOUT_FILENO);
+    line_break.put("\n");
+    (void)line_break.flush();  // a screen that cannot be written shows no glued line either
+}
+
 // Writes "04-date: what[: system's text]" on a line of its own and gives the exit status.
 // `screen_line_open` says the prompt still stands unfinished on the terminal.
 int fail(std::string_view what, int error, bool screen_line_open) noexcept {
     if (screen_line_open) {
-        output_stream line_break(STDOUT_FILENO);
-        line_break.put("\n");
-        (void)line_break.flush();
+        end_screen_line();
     }
     output_stream message(STDERR_FILENO);
     message.put("04-date: ");
@@ -27,7 +32,7 @@ int fail(std::string_view what, int error, bool screen_line_open) noexcept {
         if (const std::string_view text = error_text(error); !text.empty()) {
             message.put(text);
         } else {
-            message.put("error ");
+            message.put("Unknown error ");
             message.put_number(error);
         }
     }
@@ -39,6 +44,18 @@ int fail(std::string_view what, int error, bool screen_line_open) noexcept {
 // Asked only on the way out with a message: a run that succeeds needs no terminal check.
 bool prompt_line_open(const date_reading& reading) noexcept {
     return !reading.ended_line && sys::is_terminal(STDOUT_FILENO);
+}
+
+// Whether standard output is the terminal that echoed the typing, so that a date ended without
+// Enter left the echo unfinished on the same screen the answer goes to.
+bool echo_line_open(const date_reading& reading) noexcept {
+    if (!reading.at_terminal || reading.ended_line) {
+        return false;
+    }
+    struct stat input {};
+    struct stat output {};
+    return sys::fstat(STDIN_FILENO, input) == 0 && sys::fstat(STDOUT_FILENO, output) == 0 &&
+           S_ISCHR(output.st_mode) && output.st_rdev == input.st_rdev;
 }
 
 }  // namespace
@@ -65,6 +82,9 @@ int main() {
             return fail("expected a date as mm/dd/yy", 0, prompt_line_open(reading));
     }
 
+    if (echo_line_open(reading)) {
+        end_screen_line();
+    }
     if (const int error = write_dated_line(reading.date); error != 0) {
         return fail("write error", error, false);
     }

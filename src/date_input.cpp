@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Input is looked at in large pieces, and whatever the date did not need is left in place by the
-// means the kind of input offers: the file offset, a peek at a pipe or a socket. A terminal hands
-// over whole lines, so the rest of the typed line goes with the date.
+// means the kind of input offers: the file offset, a copy of a pipe's bytes, a peek at a socket.
+// A terminal is read one byte at a time, to the end of the date's line and no further.
 #include "date_input.hpp"
 
 #include "system/system.hpp"
@@ -18,7 +18,7 @@ constexpr std::size_t piece_size = std::size_t{64} * 1024;
 
 enum class input_kind : std::uint8_t {
     seekable,  // given back by moving the offset
-    terminal,  // the rest of the line goes
+    terminal,  // one byte at a time; the rest of the date's line goes
     pipe,      // looked at with tee(2) and taken as far as the date goes
     socket,    // looked at with MSG_PEEK and taken as far as the date goes
     stream,    // anything else: one byte at a time, so at most one byte too many
@@ -48,7 +48,12 @@ int above_standard_streams(int fd) noexcept {
 }
 
 date_reading failed_read(ssize_t error) noexcept {
-    return {scan_outcome::mismatch, {}, static_cast<int>(-error), false};
+    return {scan_outcome::mismatch, {}, static_cast<int>(-error), false, false};
+}
+
+// Enter gives a line feed, or a carriage return where the terminal does not translate it.
+constexpr bool is_line_end(char byte) noexcept {
+    return byte == '\n' || byte == '\r';
 }
 
 input_source open_source(int fd, const struct stat& status) noexcept {
@@ -78,6 +83,21 @@ void close_source(const input_source& source) noexcept {
     }
 }
 
+// Reads all that `copied` bytes of tee(2) put into the copy. Where the input's writer sends
+// packets (O_DIRECT), the copy holds them as packets too and each read gives one of them; the
+// copy is emptied either way, so that the next look starts from the input's next byte.
+ssize_t read_copy(const input_source& source, std::span<char> buffer) noexcept {
+    std::size_t filled = 0;
+    while (filled < buffer.size()) {
+        const ssize_t got = read_some(source.copy_read, buffer.subspan(filled));
+        if (got <= 0) {
+            return got == 0 ? -EIO : got;  // the copy cannot end before what was copied
+        }
+        filled += static_cast<std::size_t>(got);
+    }
+    return static_cast<ssize_t>(filled);
+}
+
 ssize_t look_at_pipe(input_source& source, std::span<char> buffer) noexcept {
     const ssize_t copied = sys::retrying(
         source.fd, POLLIN, [&] { return sys::tee(source.fd, source.copy_write, buffer.size()); });
@@ -85,7 +105,7 @@ ssize_t look_at_pipe(input_source& source, std::span<char> buffer) noexcept {
         source.kind = input_kind::stream;  // no tee(2) for this pipe: fall back to single bytes
         return read_some(source.fd, buffer.first(1));
     }
-    return read_some(source.copy_read, buffer.first(static_cast<std::size_t>(copied)));
+    return read_copy(source, buffer.first(static_cast<std::size_t>(copied)));
 }
 
 // Fills the front of `buffer` with the input's next bytes, taking them only where they cannot
@@ -93,7 +113,6 @@ ssize_t look_at_pipe(input_source& source, std::span<char> buffer) noexcept {
 ssize_t look(input_source& source, std::span<char> buffer) noexcept {
     switch (source.kind) {
         case input_kind::seekable:
-        case input_kind::terminal:
             return read_some(source.fd, buffer);
         case input_kind::pipe:
             return look_at_pipe(source, buffer);
@@ -101,6 +120,7 @@ ssize_t look(input_source& source, std::span<char> buffer) noexcept {
             return sys::retrying(source.fd, POLLIN, [&] {
                 return sys::peek(source.fd, buffer.data(), buffer.size());
             });
+        case input_kind::terminal:
         case input_kind::stream:
             return read_some(source.fd, buffer.first(1));
     }
@@ -133,9 +153,23 @@ ssize_t take(const input_source& source, std::span<char> buffer, std::size_t tak
     return 0;
 }
 
+// Reads the terminal up to the end of the current line, so that the lines typed after it stay
+// for the next reader; gives whether a line end was read (not the end of input or an error,
+// which leave the date as it was read).
+bool finish_line(const input_source& source) noexcept {
+    char byte = 0;
+    while (read_some(source.fd, {&byte, 1}) == 1) {
+        if (is_line_end(byte)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 date_reading scan_source(input_source& source) noexcept {
     date_scanner scanner;
     bool ended_line = false;
+    bool ended_input = false;
     // Not on the stack: the program runs in a stack of a few KiB, and a large frame would be
     // probed page by page under stack clash protection.
     static std::array<char, piece_size> buffer;
@@ -146,16 +180,21 @@ date_reading scan_source(input_source& source) noexcept {
         }
         if (got == 0) {
             scanner.end_of_input();
+            ended_input = true;
             break;
         }
         const std::span<char> looked = std::span(buffer).first(static_cast<std::size_t>(got));
         const std::size_t taken = scanner.feed({looked.data(), looked.size()});
-        ended_line = source.kind == input_kind::terminal && looked.back() == '\n';
+        ended_line = is_line_end(looked.back());
         if (const ssize_t error = take(source, looked, taken); error < 0) {
             return failed_read(error);
         }
     }
-    return {scanner.outcome(), scanner.date(), 0, ended_line};
+    const bool at_terminal = source.kind == input_kind::terminal;
+    if (at_terminal && !ended_line && !ended_input) {
+        ended_line = finish_line(source);
+    }
+    return {scanner.outcome(), scanner.date(), 0, at_terminal, at_terminal && ended_line};
 }
 
 }  // namespace

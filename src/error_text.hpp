@@ -4,6 +4,6 @@
 
 #include <string_view>
 
-// The C library's text for the errors that reading and writing the standard streams can meet;
-// the empty text for any other number.
+// The C library's text for every error number that Linux defines; the empty text for any other
+// number, which the C library calls "Unknown error" and the number.
 [[nodiscard]] std::string_view error_text(int error) noexcept;

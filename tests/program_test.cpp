@@ -3,6 +3,7 @@
 #include "program_runner.hpp"
 
 #include <gtest/gtest.h>
+#include <span>
 
 namespace {
 
@@ -172,6 +173,46 @@ TEST(Program, ConvertsOneDatePerRunFromSharedInput) {
     }
 }
 
+// Inputs and limits that a hostile user or system can set up; each script's standard output
+// and the program's messages.
+TEST(Program, HoldsUnderOddInputsAndTightLimits) {
+    const std::string answer = prompt + "Dated this 19th day of July, 2014.\n";
+    // Writes each argument as one packet (a pipe in packet mode), "wait" pausing a little.
+    const std::string packets =
+        R"(perl -MFcntl -e 'fcntl(STDOUT, F_SETFL, O_DIRECT) or die "O_DIRECT: $!";
+           for (@ARGV) { s/\\n/\n/g; $_ eq "wait" ? select(undef, undef, undef, 0.2)
+                                                  : syswrite(STDOUT, $_) }' )";
+    const std::string nonblocking_input =
+        R"(perl -MFcntl -e 'fcntl(STDIN, F_SETFL, O_NONBLOCK) or die "O_NONBLOCK: $!"'; )";
+    const struct {
+        std::string_view what;
+        std::string script;
+        std::string out;
+        std::string err;
+        int exit_status;
+    } rows[] = {
+        {"a date in packets of one byte and more", packets + R"(7 / 1 wait 9 '/14\n' | "$P")",
+         answer, "", 0},
+        {"a date in packets of two", packets + R"(7/ 1 wait '9/14\n' | "$P")", answer, "", 0},
+        {"no descriptor to wait with", "sleep 1 | { " + nonblocking_input + R"(ulimit -n 0; exec "$P"; })",
+         prompt, "04-date: read error: Invalid argument\n", 1},
+        {"no descriptor to spare, two runs on a pipe",
+         R"(printf '7/19/14\n8/1/20\n' | { (ulimit -n 3; exec "$P"); (ulimit -n 3; exec "$P"); })",
+         answer + prompt + "Dated this 1st day of August, 2020.\n", "", 0},
+        {"a file that reaches its size limit after the prompt",
+         R"(trap '' XFSZ; f=$(mktemp); head -c 490 /dev/zero >"$f";
+            echo 7/19/14 | (ulimit -f 1; exec "$P" >>"$f"); s=$?; rm "$f"; exit $s)",
+         "", "04-date: write error: File too large\n", 1},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        const program_run run = run_script(row.script, "", input_from::closed);
+        EXPECT_EQ(run.out, row.out);
+        EXPECT_EQ(run.err, row.err);
+        EXPECT_EQ(run.exit_status, row.exit_status);
+    }
+}
+
 TEST(Program, ReadsLongRunsInFlatMemory) {
     // The runs are made by the script, so that no process holds them but the program; the peak
     // covers every process of the script.
@@ -221,26 +262,73 @@ TEST(Terminal, ConvertsADateTypedAtThePrompt) {
     EXPECT_EQ(session.wait(), 0);
 }
 
-TEST(Terminal, PutsAMessageOnALineOfItsOwnAfterEndOfInputAtThePrompt) {
-    interactive_program session = interactive_program::on_terminal({program_path()});
-    EXPECT_EQ(session.read_until(prompt, 10s), prompt);
-    session.type("\x04");
-    EXPECT_EQ(session.read_until("\r\n04-date: expected a date as mm/dd/yy\r\n", 10s),
-              "\r\n04-date: expected a date as mm/dd/yy\r\n");
-    EXPECT_EQ(session.wait(), 1);
+// A script run on a terminal, typed into once `shown_first` is on the screen.
+struct terminal_case {
+    std::string_view what;
+    std::string script;  // the program's path is in "$P"
+    std::string shown_first;
+    std::string_view typed;
+    std::string screen;  // after shown_first, to the end
+};
+
+void expect_screens(std::span<const terminal_case> cases) {
+    ::setenv("P", program_path().c_str(), 1);
+    for (const terminal_case& row : cases) {
+        SCOPED_TRACE(row.what);
+        interactive_program session =
+            interactive_program::on_terminal({"/bin/sh", "-c", row.script});
+        EXPECT_EQ(session.read_until(row.shown_first, 10s), row.shown_first);
+        session.type(row.typed);
+        const std::string screen = session.read_until(row.screen, 10s);
+        EXPECT_EQ(screen, row.screen);
+        if (screen == row.screen) {
+            session.wait();  // otherwise the session may wait for input forever: it is killed
+        }
+    }
 }
 
-TEST(Terminal, KeepsTheRestOfTheTypedLineFromTheNextReader) {
-    ::setenv("P", program_path().c_str(), 1);
-    interactive_program session =
-        interactive_program::on_terminal({"/bin/sh", "-c", R"("$P"; head -n 1)"});
-    EXPECT_EQ(session.read_until(prompt, 10s), prompt);
-    session.type("7/19/14 typed on\n");
-    EXPECT_EQ(session.read_until("2014.\r\n", 10s),
-              "7/19/14 typed on\r\nDated this 19th day of July, 2014.\r\n");
-    session.type("next\n");
-    EXPECT_EQ(session.read_until("next\r\nnext\r\n", 10s), "next\r\nnext\r\n");
-    EXPECT_EQ(session.wait(), 0);
+const std::string answer_on_screen = "Dated this 19th day of July, 2014.\r\n";
+const std::string message_on_screen = "04-date: expected a date as mm/dd/yy\r\n";
+
+// Where the answer or the message starts when the typing did not end its line: on a line of
+// its own on the terminal that holds the open line, and nothing added to any other stream.
+TEST(Terminal, StartsTheAnswerOrMessageOnALineOfItsOwn) {
+    const std::string ready = "ready\r\n";
+    const std::string to_file = R"(f=$(mktemp); echo ready; )";
+    const std::string show_file = R"(; tr '\n' '|' <"$f"; rm "$f")";
+    const terminal_case rows[] = {
+        {"end of input at the prompt", R"("$P")", prompt, "\x04", "\r\n" + message_on_screen},
+        {"a bad line ended with Enter", R"("$P")", prompt, "7-19-14\n",
+         "7-19-14\r\n" + message_on_screen},
+        {"a date ended with end of input", R"("$P")", prompt, "7/19/14\x04\x04",
+         "7/19/14\r\n" + answer_on_screen},
+        {"a bad line from a pipe", R"(echo 7-19-14 | "$P")", "", "",
+         prompt + "\r\n" + message_on_screen},
+        {"a date from a pipe", R"(echo 7/19/14 | "$P")", "", "", prompt + answer_on_screen},
+        {"a date ended with end of input, output to a file", to_file + R"("$P" >"$f")" + show_file,
+         ready, "7/19/14\x04\x04", "7/19/14" + prompt + "Dated this 19th day of July, 2014.|"},
+        {"end of input, output to a file", to_file + R"("$P" >"$f")" + show_file, ready, "\x04",
+         message_on_screen + prompt},
+        {"end of input, errors to a file", to_file + R"("$P" 2>"$f")" + show_file, ready, "\x04",
+         prompt + "\r\n04-date: expected a date as mm/dd/yy|"},
+    };
+    expect_screens(rows);
+}
+
+// The rest of the date's line goes with the date; the lines after it are the next reader's,
+// however they were typed.
+TEST(Terminal, LeavesTheLinesAfterTheDatesLineForTheNextReader) {
+    const terminal_case rows[] = {
+        {"typed at once", R"("$P"; head -n 1)", prompt, "7/19/14 typed on\nnext\n",
+         "7/19/14 typed on\r\nnext\r\n" + answer_on_screen + "next\r\n"},
+        {"typed ahead while another program held the terminal raw",
+         R"(stty raw -echo; echo ready; dd bs=1 count=1 2>/dev/null; stty sane; "$P"; head -n 1)",
+         "ready\n", "x7/19/14\nnext\n", "x" + prompt + answer_on_screen + "next\r\n"},
+        {"pasted while the terminal is raw",
+         R"(stty raw -echo; echo ready; "$P"; stty sane; head -n 1)", "ready\n",
+         "7/19/14\nnext\n", prompt + "Dated this 19th day of July, 2014.\nnext\r\n"},
+    };
+    expect_screens(rows);
 }
 
 }  // namespace

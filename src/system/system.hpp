@@ -27,17 +27,20 @@ namespace sys {
 // A copy of `fd` numbered `lowest` or above, closed on exec.
 [[nodiscard]] int duplicate_at_least(int fd, int lowest) noexcept;
 int close(int fd) noexcept;
-// Waits until `fd` is ready for `events` (POLLIN, POLLOUT).
-int wait_for(int fd, short events) noexcept;
+// Waits until `fd` is ready for `events` (POLLIN, POLLOUT); minus the error number on failure.
+[[nodiscard]] int wait_for(int fd, short events) noexcept;
 
 // Makes `call` on `fd` until it is neither interrupted nor finds a non-blocking `fd` not ready
-// for `events`, and gives its last result.
+// for `events`, and gives its last result. A wait that the system refuses (poll(2) fails with
+// no descriptor to spare, say) is the call's failure, rather than a loop that spins.
 template <typename Call>
 ssize_t retrying(int fd, short events, Call call) noexcept {
     for (;;) {
         const ssize_t result = call();
         if (result == -EAGAIN) {
-            wait_for(fd, events);
+            if (const int waited = wait_for(fd, events); waited < 0 && waited != -EINTR) {
+                return waited;
+            }
         } else if (result != -EINTR) {
             return result;
         }
