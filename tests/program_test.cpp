@@ -184,6 +184,15 @@ TEST(Program, HoldsUnderOddInputsAndTightLimits) {
                                                   : syswrite(STDOUT, $_) }' )";
     const std::string nonblocking_input =
         R"(perl -MFcntl -e 'fcntl(STDIN, F_SETFL, O_NONBLOCK) or die "O_NONBLOCK: $!"'; )";
+    // Faults that no real input makes cheaply, injected into the program's system calls.
+    const std::string under_strace =
+        R"(command -v strace >/dev/null || { echo 'strace is missing' >&2; exit 127; };
+           export ASAN_OPTIONS=detect_leaks=0; )";
+    const auto read_failing_with = [&](std::string_view error) {
+        return under_strace + R"(f=$(mktemp); echo 7/19/14 >"$f";
+            strace -o /dev/null -P "$f" -e inject=read:error=)" +
+               std::string(error) + R"( "$P" <"$f"; s=$?; rm "$f"; exit $s)";
+    };
     const struct {
         std::string_view what;
         std::string script;
@@ -203,6 +212,19 @@ TEST(Program, HoldsUnderOddInputsAndTightLimits) {
          R"(trap '' XFSZ; f=$(mktemp); head -c 490 /dev/zero >"$f";
             echo 7/19/14 | (ulimit -f 1; exec "$P" >>"$f"); s=$?; rm "$f"; exit $s)",
          "", "04-date: write error: File too large\n", 1},
+        {"a pipe that refuses tee(2)",
+         under_strace + R"(printf '7/19/14\n8/1/20\n' |
+                           { strace -o /dev/null -e inject=tee:error=EINVAL "$P"; cat; })",
+         answer + "8/1/20\n", "", 0},
+        {"a read error seldom met", read_failing_with("EUCLEAN"), prompt,
+         "04-date: read error: Structure needs cleaning\n", 1},
+        {"a read error without a name", read_failing_with("134"), prompt,
+         "04-date: read error: Unknown error 134\n", 1},
+        {"non-blocking input with nothing typed yet",
+         R"((sleep 1; echo 7/19/14) | perl -MFcntl -e 'fcntl(STDIN, F_SETFL, O_NONBLOCK) or die;
+            system($ENV{P}); my (undef, undef, $user, $system) = times;
+            print $user + $system < 0.5 ? " waited idle\n" : " spun\n"')",
+         answer + " waited idle\n", "", 0},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);

@@ -1,0 +1,126 @@
+// SPDX-License-Identifier: MIT
+// Reads a date from simulated inputs of every kind, written in pieces of any size, with
+// interrupted and not-ready calls anywhere: the reader must give the date that the scanner finds
+// in the whole input, and leave the next reader exactly what the kind of input allows.
+#include "date_input.hpp"
+#include "scanf_oracle.hpp"
+#include "simulated_system.hpp"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fuzzer/FuzzedDataProvider.h>
+#include <string>
+
+namespace {
+
+constexpr std::size_t longest_input = 96;
+constexpr std::size_t longest_write = 24;
+
+simulation_plan plan_from(FuzzedDataProvider& data) {
+    simulation_plan plan{};
+    plan.kind = data.ConsumeEnum<simulated_input>();
+    plan.descriptors_spare = data.ConsumeBool();
+    plan.tee_allowed = data.ConsumeBool();
+    std::string input = data.ConsumeRandomLengthString(longest_input);
+    while (!input.empty()) {
+        const std::size_t size =
+            std::min(input.size(), data.ConsumeIntegralInRange<std::size_t>(1, longest_write));
+        plan.writes.push_back(input.substr(0, size));
+        plan.pause_after.push_back(data.ConsumeBool());
+        input.erase(0, size);
+    }
+    plan.calls = data.ConsumeRemainingBytes<std::uint8_t>();
+    return plan;
+}
+
+bool is_line_end(char byte) {
+    return byte == '\n' || byte == '\r';
+}
+
+// Where the next reader starts, by the kind of input, when the scanner took `taken` bytes.
+std::size_t next_reader_starts(const simulation_plan& plan, const std::string& input,
+                               std::size_t taken) {
+    const bool pipe = plan.kind == simulated_input::pipe;
+    if (pipe && !(plan.descriptors_spare && plan.tee_allowed)) {
+        return std::min(taken + 1, input.size());  // read a byte at a time: the one after goes
+    }
+    switch (plan.kind) {
+        case simulated_input::file:
+        case simulated_input::pipe:
+        case simulated_input::socket:
+            return taken;
+        case simulated_input::packet_pipe: {
+            // A short read of a packet drops its rest: the packet the date ends in goes whole.
+            std::size_t end = 0;
+            for (const std::string& packet : plan.writes) {
+                if (end >= taken) {
+                    break;
+                }
+                end += packet.size();
+            }
+            return end;
+        }
+        case simulated_input::terminal: {
+            // The rest of the date's line goes with it.
+            std::size_t end = taken;
+            while (end < input.size() && !is_line_end(input[end])) {
+                ++end;
+            }
+            return std::min(end + 1, input.size());
+        }
+    }
+    return taken;
+}
+
+[[noreturn]] void report(const simulation_plan& plan, const std::string& input,
+                         const std::string& failure) {
+    std::fprintf(stderr, "input \"%s\" as kind %d in %zu writes, descriptors %s, tee %s: %s\n",
+                 printable(input).c_str(), static_cast<int>(plan.kind), plan.writes.size(),
+                 plan.descriptors_spare ? "spare" : "none", plan.tee_allowed ? "allowed" : "refused",
+                 failure.c_str());
+    std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    FuzzedDataProvider provider(data, size);
+    const simulation_plan plan = plan_from(provider);
+    // A packet-mode pipe read a byte at a time loses each packet's rest, dates included: the
+    // reader cannot tell that the writer sends packets, so that case is not held to a date.
+    if (plan.kind == simulated_input::packet_pipe &&
+        !(plan.descriptors_spare && plan.tee_allowed)) {
+        return 0;
+    }
+    std::string input;
+    for (const std::string& piece : plan.writes) {
+        input += piece;
+    }
+    simulate(plan);
+
+    const date_reading reading = read_date(0);
+    const scanned_date whole = scan_date(input);
+    if (reading.read_error != 0) {
+        report(plan, input, "read error " + std::to_string(reading.read_error));
+    }
+    if (reading.outcome != whole.outcome ||
+        (whole.outcome == scan_outcome::complete &&
+         (reading.date.month != whole.date.month || reading.date.day != whole.date.day ||
+          reading.date.year != whole.date.year))) {
+        report(plan, input,
+               "read {" + std::to_string(reading.date.month) + ", " +
+                   std::to_string(reading.date.day) + ", " + std::to_string(reading.date.year) +
+                   "}, outcome " + std::to_string(static_cast<int>(reading.outcome)) +
+                   "; the whole input scans as outcome " +
+                   std::to_string(static_cast<int>(whole.outcome)));
+    }
+    const std::string expected_rest = input.substr(next_reader_starts(plan, input, whole.taken));
+    if (const std::string rest = unread_input(); rest != expected_rest) {
+        report(plan, input,
+               "left \"" + printable(rest) + "\" where \"" + printable(expected_rest) +
+                   "\" should stay");
+    }
+    return 0;
+}

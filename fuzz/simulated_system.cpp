@@ -1,0 +1,296 @@
+// SPDX-License-Identifier: MIT
+// The kernel's behaviour that the reader depends on, modelled for one process: a read of a
+// packet-mode pipe gives at most one packet and drops what does not fit, tee(2) copies packets
+// as packets, a canonical terminal gives at most one line per read, and a reader that finds a
+// pipe, socket or terminal empty waits until its writer writes the next piece.
+#include "simulated_system.hpp"
+
+#include "system/system.hpp"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <unistd.h>
+
+namespace {
+
+constexpr int copy_read_end = 3;
+constexpr int copy_write_end = 4;
+
+// Bytes in a pipe or socket: the pieces written, kept apart where they are packets.
+struct channel {
+    std::deque<std::string> pieces;
+    bool packets = false;
+
+    [[nodiscard]] bool empty() const { return pieces.empty(); }
+
+    // Takes up to `size` bytes: one packet at most, whose rest is dropped when it does not fit.
+    std::string take(std::size_t size) {
+        std::string taken;
+        while (!pieces.empty() && taken.size() < size) {
+            std::string& front = pieces.front();
+            const std::size_t part = std::min(size - taken.size(), front.size());
+            taken += front.substr(0, part);
+            if (packets || part == front.size()) {
+                pieces.pop_front();
+            } else {
+                front.erase(0, part);
+            }
+            if (packets) {
+                break;
+            }
+        }
+        return taken;
+    }
+
+    // The pieces that the first `size` bytes lie in, the last one cut where `size` ends.
+    [[nodiscard]] std::deque<std::string> front_pieces(std::size_t size) const {
+        std::deque<std::string> copied;
+        for (const std::string& piece : pieces) {
+            if (size == 0) {
+                break;
+            }
+            copied.push_back(piece.substr(0, size));
+            size -= copied.back().size();
+        }
+        return copied;
+    }
+};
+
+struct simulation {
+    simulation_plan plan;
+    std::size_t next_call = 0;
+    std::size_t next_write = 0;
+    std::string file;  // the whole input, for a file
+    std::size_t file_offset = 0;
+    channel input;  // what has arrived and is unread, elsewhere
+    channel copy;   // the pipe that tee(2) copies into
+};
+
+simulation world;  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables): the system
+
+[[noreturn]] void impossible(const char* what) {
+    std::fprintf(stderr, "the reader %s\n", what);
+    std::abort();
+}
+
+// The writer writes its next pieces, up to a pause; false when it has written everything and
+// closed.
+bool next_writes_arrive() {
+    const std::size_t first = world.next_write;
+    while (world.next_write < world.plan.writes.size()) {
+        world.input.pieces.push_back(world.plan.writes[world.next_write]);
+        if (world.plan.pause_after[world.next_write++]) {
+            break;
+        }
+    }
+    return world.next_write != first;
+}
+
+// Whether the input has bytes now, after waiting for the writer where it is empty.
+bool input_ready() {
+    return !world.input.empty() || next_writes_arrive();
+}
+
+struct call_outcome {
+    ssize_t fault;  // minus the error number, or 0 to go ahead
+    std::size_t most;
+};
+
+call_outcome next_call() {
+    if (world.next_call == world.plan.calls.size()) {
+        return {0, SIZE_MAX};
+    }
+    const std::uint8_t step = world.plan.calls[world.next_call++];
+    const bool never_waits = world.plan.kind == simulated_input::file;
+    switch (step % 4) {
+        case 1:
+            return {-EINTR, 0};
+        case 2:
+            return {never_waits ? 0 : -EAGAIN, SIZE_MAX};
+        default:
+            return {0, static_cast<std::size_t>(step / 4 + 1)};
+    }
+}
+
+ssize_t give(void* buffer, const std::string& bytes) {
+    std::memcpy(buffer, bytes.data(), bytes.size());
+    return static_cast<ssize_t>(bytes.size());
+}
+
+ssize_t read_input(void* buffer, std::size_t size, std::size_t most) {
+    switch (world.plan.kind) {
+        case simulated_input::file: {
+            const std::string bytes = world.file.substr(world.file_offset, std::min(size, most));
+            world.file_offset += bytes.size();
+            return give(buffer, bytes);
+        }
+        case simulated_input::pipe:
+        case simulated_input::packet_pipe:
+            return input_ready() ? give(buffer, world.input.take(size)) : 0;
+        case simulated_input::socket:
+            return input_ready() ? give(buffer, world.input.take(std::min(size, most))) : 0;
+        case simulated_input::terminal: {
+            if (!input_ready()) {
+                return 0;
+            }
+            // Canonical: no read goes past the end of a line.
+            const std::string& front = world.input.pieces.front();
+            const std::size_t line = front.find_first_of("\n");
+            return give(buffer, world.input.take(std::min(size, line == std::string::npos
+                                                                    ? front.size()
+                                                                    : line + 1)));
+        }
+    }
+    return -EBADF;
+}
+
+}  // namespace
+
+void simulate(simulation_plan plan) {
+    world = simulation{};
+    world.plan = std::move(plan);
+    world.input.packets = world.plan.kind == simulated_input::packet_pipe;
+    world.copy.packets = world.input.packets;
+    if (world.plan.kind == simulated_input::file) {
+        for (const std::string& piece : world.plan.writes) {
+            world.file += piece;
+        }
+    }
+}
+
+std::string unread_input() {
+    if (world.plan.kind == simulated_input::file) {
+        return world.file.substr(world.file_offset);
+    }
+    std::string unread;
+    for (const std::string& piece : world.input.pieces) {
+        unread += piece;
+    }
+    for (std::size_t i = world.next_write; i < world.plan.writes.size(); ++i) {
+        unread += world.plan.writes[i];
+    }
+    return unread;
+}
+
+namespace sys {
+
+ssize_t read(int fd, void* buffer, std::size_t size) noexcept {
+    if (fd == copy_read_end) {
+        if (world.copy.empty()) {
+            impossible("reads an empty copy pipe, which would wait for ever");
+        }
+        return give(buffer, world.copy.take(size));
+    }
+    if (fd != STDIN_FILENO) {
+        return -EBADF;
+    }
+    const call_outcome call = next_call();
+    return call.fault != 0 ? call.fault : read_input(buffer, size, call.most);
+}
+
+ssize_t write(int /*fd*/, const void* /*data*/, std::size_t size) noexcept {
+    return static_cast<ssize_t>(size);
+}
+
+ssize_t peek(int fd, void* buffer, std::size_t size) noexcept {
+    if (fd != STDIN_FILENO || world.plan.kind != simulated_input::socket) {
+        return -ENOTSOCK;
+    }
+    const call_outcome call = next_call();
+    if (call.fault != 0) {
+        return call.fault;
+    }
+    if (!input_ready()) {
+        return 0;
+    }
+    std::string seen;
+    for (const std::string& piece : world.input.front_pieces(size)) {
+        seen += piece;
+    }
+    return give(buffer, seen);
+}
+
+ssize_t tee(int in, int out, std::size_t size) noexcept {
+    const bool pipes = world.plan.kind == simulated_input::pipe ||
+                       world.plan.kind == simulated_input::packet_pipe;
+    if (in != STDIN_FILENO || out != copy_write_end || !pipes || !world.plan.tee_allowed) {
+        return -EINVAL;
+    }
+    const call_outcome call = next_call();
+    if (call.fault != 0) {
+        return call.fault;
+    }
+    if (!input_ready()) {
+        return 0;
+    }
+    std::size_t copied = 0;
+    for (std::string& piece : world.input.front_pieces(size)) {
+        copied += piece.size();
+        world.copy.pieces.push_back(std::move(piece));
+    }
+    return static_cast<ssize_t>(copied);
+}
+
+off_t lseek(int fd, off_t offset, int whence) noexcept {
+    if (fd != STDIN_FILENO || world.plan.kind != simulated_input::file || whence != SEEK_CUR) {
+        return -ESPIPE;
+    }
+    const auto moved = static_cast<off_t>(world.file_offset) + offset;
+    if (moved < 0) {
+        return -EINVAL;
+    }
+    world.file_offset = static_cast<std::size_t>(moved);
+    return moved;
+}
+
+int fstat(int fd, struct stat& status) noexcept {
+    if (fd != STDIN_FILENO) {
+        return -EBADF;
+    }
+    status = {};
+    switch (world.plan.kind) {
+        case simulated_input::file:
+            status.st_mode = S_IFREG;
+            break;
+        case simulated_input::pipe:
+        case simulated_input::packet_pipe:
+            status.st_mode = S_IFIFO;
+            break;
+        case simulated_input::socket:
+            status.st_mode = S_IFSOCK;
+            break;
+        case simulated_input::terminal:
+            status.st_mode = S_IFCHR;
+            break;
+    }
+    return 0;
+}
+
+bool is_terminal(int fd) noexcept {
+    return fd == STDIN_FILENO && world.plan.kind == simulated_input::terminal;
+}
+
+int pipe(std::array<int, 2>& ends) noexcept {
+    if (!world.plan.descriptors_spare) {
+        return -EMFILE;
+    }
+    ends = {copy_read_end, copy_write_end};
+    return 0;
+}
+
+int duplicate_at_least(int fd, int /*lowest*/) noexcept {
+    return fd;
+}
+
+int close(int /*fd*/) noexcept {
+    return 0;
+}
+
+int wait_for(int /*fd*/, short /*events*/) noexcept {
+    return 0;  // the writer writes while the reader waits: the next call finds it
+}
+
+}  // namespace sys

@@ -1,0 +1,32 @@
+// SPDX-License-Identifier: MIT
+// A third system layer, for the reader's fuzzer: standard input is a simulated file, pipe,
+// packet-mode pipe, socket or terminal, whose bytes arrive in the pieces its writer wrote and
+// whose calls fail, are interrupted or find nothing ready where the plan says.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+enum class simulated_input : std::uint8_t { file, pipe, packet_pipe, socket, terminal, kMaxValue = terminal };
+
+struct simulation_plan {
+    simulated_input kind;
+    // The input as its writer wrote it: one packet each in a packet-mode pipe. A file holds
+    // them all from the start; elsewhere, when a reader finds nothing left, the writer writes
+    // the next ones up to a pause.
+    std::vector<std::string> writes;
+    std::vector<bool> pause_after;  // for each write
+    bool descriptors_spare;  // otherwise pipe2(2) fails with EMFILE
+    bool tee_allowed;        // otherwise tee(2) fails with EINVAL, as under a seccomp filter
+    // What happens at each read, tee or peek in turn: 1 mod 4 interrupts it (EINTR), 2 mod 4
+    // finds it not ready (EAGAIN); otherwise it goes ahead, a file's or a socket's read giving
+    // at most byte / 4 + 1 bytes. Calls after the last entry go ahead in full.
+    std::vector<std::uint8_t> calls;
+};
+
+// Makes standard input the plan's input, with nothing read yet.
+void simulate(simulation_plan plan);
+
+// What a next reader of standard input would get: all that no call has taken.
+[[nodiscard]] std::string unread_input();
