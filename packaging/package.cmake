@@ -1,0 +1,31 @@
+# SPDX-License-Identifier: MIT
+# A Debian package of the installed tool: `cpack` in a build tree writes it.
+set(CPACK_GENERATOR DEB)
+# The description quotes the dated line; without this its quotes would end the string early.
+set(CPACK_VERBATIM_VARIABLES ON)
+set(CPACK_PACKAGE_NAME 04-date)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "turn a date typed as mm/dd/yy into the long dating formula")
+# Lines of at most 80 columns, as Debian's policy has the long description.
+set(CPACK_PACKAGE_DESCRIPTION "04-date asks for a date typed as month/day/two-digit year and answers
+with the dating formula used on documents, such as
+\"Dated this 19th day of July, 2014.\"")
+set(CPACK_PACKAGE_CONTACT "The 04-date developers <developers@04-date.invalid>")
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_STRIP_FILES ON)
+if(DATE_LINK_DYNAMIC)
+    # Only the C library is loaded; dpkg-shlibdeps names its version.
+    set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+else()
+    install(FILES ${CMAKE_CURRENT_LIST_DIR}/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
+        RENAME 04-date)
+endif()
+set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR}/package)
+
+# The package's timestamps are the release's unless SOURCE_DATE_EPOCH says otherwise, so that
+# two builds of one commit give the same bytes.
+configure_file(${CMAKE_CURRENT_LIST_DIR}/cpack-options.cmake.in cpack-options.cmake @ONLY)
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/cpack-options.cmake)
+include(CPack)
