@@ -13,6 +13,7 @@ using namespace std::string_literals;
 const std::string prompt = "Enter date (mm/dd/yy):";
 const std::string no_date = "04-date: expected a date as mm/dd/yy\n";
 const std::string too_large = "04-date: number out of range\n";
+constexpr bool program_loads_libraries = DATE_PROGRAM_LOADS_LIBRARIES;
 
 std::string report(std::string_view input, const program_run& run) {
     return "input \"" + std::string(input) + "\" gave status " + std::to_string(run.exit_status) +
@@ -199,15 +200,16 @@ TEST(Program, HoldsUnderOddInputsAndTightLimits) {
         std::string out;
         std::string err;
         int exit_status;
+        bool without_spare_descriptors = false;  // so a program that loads libraries can't start
     } rows[] = {
         {"a date in packets of one byte and more", packets + R"(7 / 1 wait 9 '/14\n' | "$P")",
          answer, "", 0},
         {"a date in packets of two", packets + R"(7/ 1 wait '9/14\n' | "$P")", answer, "", 0},
         {"no descriptor to wait with", "sleep 1 | { " + nonblocking_input + R"(ulimit -n 0; exec "$P"; })",
-         prompt, "04-date: read error: Invalid argument\n", 1},
+         prompt, "04-date: read error: Invalid argument\n", 1, true},
         {"no descriptor to spare, two runs on a pipe",
          R"(printf '7/19/14\n8/1/20\n' | { (ulimit -n 3; exec "$P"); (ulimit -n 3; exec "$P"); })",
-         answer + prompt + "Dated this 1st day of August, 2020.\n", "", 0},
+         answer + prompt + "Dated this 1st day of August, 2020.\n", "", 0, true},
         {"a file that reaches its size limit after the prompt",
          R"(trap '' XFSZ; f=$(mktemp); head -c 490 /dev/zero >"$f";
             echo 7/19/14 | (ulimit -f 1; exec "$P" >>"$f"); s=$?; rm "$f"; exit $s)",
@@ -227,6 +229,9 @@ TEST(Program, HoldsUnderOddInputsAndTightLimits) {
          answer + " waited idle\n", "", 0},
     };
     for (const auto& row : rows) {
+        if (row.without_spare_descriptors && program_loads_libraries) {
+            continue;
+        }
         SCOPED_TRACE(row.what);
         const program_run run = run_script(row.script, "", input_from::closed);
         EXPECT_EQ(run.out, row.out);
