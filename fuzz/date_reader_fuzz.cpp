@@ -78,8 +78,8 @@ std::size_t next_reader_starts(const simulation_plan& plan, const std::string& i
                          const std::string& failure) {
     std::fprintf(stderr, "input \"%s\" as kind %d in %zu writes, descriptors %s, tee %s: %s\n",
                  printable(input).c_str(), static_cast<int>(plan.kind), plan.writes.size(),
-                 plan.descriptors_spare ? "spare" : "none", plan.tee_allowed ? "allowed" : "refused",
-                 failure.c_str());
+                 plan.descriptors_spare ? "spare" : "none",
+                 plan.tee_allowed ? "allowed" : "refused", failure.c_str());
     std::abort();
 }
 

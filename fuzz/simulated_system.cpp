@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <optional>
 #include <unistd.h>
 
 namespace {
@@ -115,6 +116,17 @@ call_outcome next_call() {
     }
 }
 
+// What a peek or a tee gives when the plan's fault or the end of the input comes first.
+std::optional<ssize_t> fault_or_end() {
+    if (const call_outcome call = next_call(); call.fault != 0) {
+        return call.fault;
+    }
+    if (!input_ready()) {
+        return 0;
+    }
+    return std::nullopt;
+}
+
 ssize_t give(void* buffer, const std::string& bytes) {
     std::memcpy(buffer, bytes.data(), bytes.size());
     return static_cast<ssize_t>(bytes.size());
@@ -138,10 +150,9 @@ ssize_t read_input(void* buffer, std::size_t size, std::size_t most) {
             }
             // Canonical: no read goes past the end of a line.
             const std::string& front = world.input.pieces.front();
-            const std::size_t line = front.find_first_of("\n");
-            return give(buffer, world.input.take(std::min(size, line == std::string::npos
-                                                                    ? front.size()
-                                                                    : line + 1)));
+            const std::size_t line = front.find('\n');
+            return give(buffer, world.input.take(std::min(
+                                    size, line == std::string::npos ? front.size() : line + 1)));
         }
     }
     return -EBADF;
@@ -199,12 +210,8 @@ ssize_t peek(int fd, void* buffer, std::size_t size) noexcept {
     if (fd != STDIN_FILENO || world.plan.kind != simulated_input::socket) {
         return -ENOTSOCK;
     }
-    const call_outcome call = next_call();
-    if (call.fault != 0) {
-        return call.fault;
-    }
-    if (!input_ready()) {
-        return 0;
+    if (const std::optional<ssize_t> stopped = fault_or_end()) {
+        return *stopped;
     }
     std::string seen;
     for (const std::string& piece : world.input.front_pieces(size)) {
@@ -214,17 +221,13 @@ ssize_t peek(int fd, void* buffer, std::size_t size) noexcept {
 }
 
 ssize_t tee(int in, int out, std::size_t size) noexcept {
-    const bool pipes = world.plan.kind == simulated_input::pipe ||
-                       world.plan.kind == simulated_input::packet_pipe;
+    const bool pipes =
+        world.plan.kind == simulated_input::pipe || world.plan.kind == simulated_input::packet_pipe;
     if (in != STDIN_FILENO || out != copy_write_end || !pipes || !world.plan.tee_allowed) {
         return -EINVAL;
     }
-    const call_outcome call = next_call();
-    if (call.fault != 0) {
-        return call.fault;
-    }
-    if (!input_ready()) {
-        return 0;
+    if (const std::optional<ssize_t> stopped = fault_or_end()) {
+        return *stopped;
     }
     std::size_t copied = 0;
     for (std::string& piece : world.input.front_pieces(size)) {

@@ -8,7 +8,14 @@
 #include <string>
 #include <vector>
 
-enum class simulated_input : std::uint8_t { file, pipe, packet_pipe, socket, terminal, kMaxValue = terminal };
+enum class simulated_input : std::uint8_t {
+    file,
+    pipe,
+    packet_pipe,
+    socket,
+    terminal,
+    kMaxValue = terminal
+};
 
 struct simulation_plan {
     simulated_input kind;
@@ -17,8 +24,8 @@ struct simulation_plan {
     // the next ones up to a pause.
     std::vector<std::string> writes;
     std::vector<bool> pause_after;  // for each write
-    bool descriptors_spare;  // otherwise pipe2(2) fails with EMFILE
-    bool tee_allowed;        // otherwise tee(2) fails with EINVAL, as under a seccomp filter
+    bool descriptors_spare;         // otherwise pipe2(2) fails with EMFILE
+    bool tee_allowed;               // otherwise tee(2) fails with EINVAL, as under a seccomp filter
     // What happens at each read, tee or peek in turn: 1 mod 4 interrupts it (EINTR), 2 mod 4
     // finds it not ready (EAGAIN); otherwise it goes ahead, a file's or a socket's read giving
     // at most byte / 4 + 1 bytes. Calls after the last entry go ahead in full.

@@ -205,8 +205,9 @@ TEST(Program, HoldsUnderOddInputsAndTightLimits) {
         {"a date in packets of one byte and more", packets + R"(7 / 1 wait 9 '/14\n' | "$P")",
          answer, "", 0},
         {"a date in packets of two", packets + R"(7/ 1 wait '9/14\n' | "$P")", answer, "", 0},
-        {"no descriptor to wait with", "sleep 1 | { " + nonblocking_input + R"(ulimit -n 0; exec "$P"; })",
-         prompt, "04-date: read error: Invalid argument\n", 1, true},
+        {"no descriptor to wait with",
+         "sleep 1 | { " + nonblocking_input + R"(ulimit -n 0; exec "$P"; })", prompt,
+         "04-date: read error: Invalid argument\n", 1, true},
         {"no descriptor to spare, two runs on a pipe",
          R"(printf '7/19/14\n8/1/20\n' | { (ulimit -n 3; exec "$P"); (ulimit -n 3; exec "$P"); })",
          answer + prompt + "Dated this 1st day of August, 2020.\n", "", 0, true},
@@ -214,8 +215,7 @@ TEST(Program, HoldsUnderOddInputsAndTightLimits) {
          R"(trap '' XFSZ; f=$(mktemp); head -c 490 /dev/zero >"$f";
             echo 7/19/14 | (ulimit -f 1; exec "$P" >>"$f"); s=$?; rm "$f"; exit $s)",
          "", "04-date: write error: File too large\n", 1},
-        {"a pipe that refuses tee(2)",
-         under_strace + R"(printf '7/19/14\n8/1/20\n' |
+        {"a pipe that refuses tee(2)", under_strace + R"(printf '7/19/14\n8/1/20\n' |
                            { strace -o /dev/null -e inject=tee:error=EINVAL "$P"; cat; })",
          answer + "8/1/20\n", "", 0},
         {"a read error seldom met", read_failing_with("EUCLEAN"), prompt,
@@ -352,8 +352,8 @@ TEST(Terminal, LeavesTheLinesAfterTheDatesLineForTheNextReader) {
          R"(stty raw -echo; echo ready; dd bs=1 count=1 2>/dev/null; stty sane; "$P"; head -n 1)",
          "ready\n", "x7/19/14\nnext\n", "x" + prompt + answer_on_screen + "next\r\n"},
         {"pasted while the terminal is raw",
-         R"(stty raw -echo; echo ready; "$P"; stty sane; head -n 1)", "ready\n",
-         "7/19/14\nnext\n", prompt + "Dated this 19th day of July, 2014.\nnext\r\n"},
+         R"(stty raw -echo; echo ready; "$P"; stty sane; head -n 1)", "ready\n", "7/19/14\nnext\n",
+         prompt + "Dated this 19th day of July, 2014.\nnext\r\n"},
     };
     expect_screens(rows);
 }

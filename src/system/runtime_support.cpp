@@ -60,8 +60,8 @@ std::size_t strlen(const char* text) noexcept {
 
 // A failed assertion of the standard library's checked builds (_GLIBCXX_ASSERTIONS, as
 // distributions build) ends the process on the spot, as a broken guard does.
-namespace std {
-// NOLINTNEXTLINE(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp,cert-dcl58-cpp)
+namespace std {  // NOLINT(cert-dcl58-cpp): the standard library declares it there
+// NOLINTNEXTLINE(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
 [[noreturn]] void __glibcxx_assert_fail(const char* /*file*/, int /*line*/,
                                         const char* /*function*/,
                                         const char* /*condition*/) noexcept {
