@@ -289,7 +289,8 @@ TEST(Terminal, ConvertsADateTypedAtThePrompt) {
     EXPECT_EQ(session.wait(), 0);
 }
 
-// A script run on a terminal, typed into once `shown_first` is on the screen.
+// A script run on a terminal, typed into once `shown_first` is on the screen: all that comes
+// before the script waits for the typing, since the screen is read in whatever pieces come.
 struct terminal_case {
     std::string_view what;
     std::string script;  // the program's path is in "$P"
@@ -336,8 +337,8 @@ TEST(Terminal, StartsTheAnswerOrMessageOnALineOfItsOwn) {
          ready, "7/19/14\x04\x04", "7/19/14" + prompt + "Dated this 19th day of July, 2014.|"},
         {"end of input, output to a file", to_file + R"("$P" >"$f")" + show_file, ready, "\x04",
          message_on_screen + prompt},
-        {"end of input, errors to a file", to_file + R"("$P" 2>"$f")" + show_file, ready, "\x04",
-         prompt + "\r\n04-date: expected a date as mm/dd/yy|"},
+        {"end of input, errors to a file", to_file + R"("$P" 2>"$f")" + show_file, ready + prompt,
+         "\x04", "\r\n04-date: expected a date as mm/dd/yy|"},
     };
     expect_screens(rows);
 }
@@ -351,9 +352,8 @@ TEST(Terminal, LeavesTheLinesAfterTheDatesLineForTheNextReader) {
         {"typed ahead while another program held the terminal raw",
          R"(stty raw -echo; echo ready; dd bs=1 count=1 2>/dev/null; stty sane; "$P"; head -n 1)",
          "ready\n", "x7/19/14\nnext\n", "x" + prompt + answer_on_screen + "next\r\n"},
-        {"pasted while the terminal is raw",
-         R"(stty raw -echo; echo ready; "$P"; stty sane; head -n 1)", "ready\n", "7/19/14\nnext\n",
-         prompt + "Dated this 19th day of July, 2014.\nnext\r\n"},
+        {"pasted while the terminal is raw", R"(stty raw -echo; "$P"; stty sane; head -n 1)",
+         prompt, "7/19/14\nnext\n", "Dated this 19th day of July, 2014.\nnext\r\n"},
     };
     expect_screens(rows);
 }
