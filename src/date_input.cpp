@@ -19,8 +19,8 @@ constexpr std::size_t piece_size = std::size_t{64} * 1024;
 enum class input_kind : std::uint8_t {
     seekable,  // given back by moving the offset
     terminal,  // one byte at a time; the rest of the date's line goes
-    pipe,      // looked at with tee(2) and taken as far as the date goes
-    socket,    // looked at with MSG_PEEK and taken as far as the date goes
+    pipe,      // looked at with tee(2) and consumed as far as the date goes
+    socket,    // looked at with MSG_PEEK and consumed as far as the date goes
     stream,    // anything else: one byte at a time, so at most one byte too many
 };
 
@@ -108,8 +108,8 @@ ssize_t look_at_pipe(input_source& source, std::span<char> buffer) noexcept {
     return read_copy(source, buffer.first(static_cast<std::size_t>(copied)));
 }
 
-// Fills the front of `buffer` with the input's next bytes, taking them only where they cannot
-// be given back; 0 at the end of the input, minus the error number on failure.
+// Fills the front of `buffer` with the input's next bytes, consuming them only where they
+// cannot be given back; 0 at the end of the input, minus the error number on failure.
 ssize_t look(input_source& source, std::span<char> buffer) noexcept {
     switch (source.kind) {
         case input_kind::seekable:
@@ -127,8 +127,9 @@ ssize_t look(input_source& source, std::span<char> buffer) noexcept {
     return -EINVAL;
 }
 
-// Removes from the input the bytes that were looked at and taken; 0, or minus the error number.
-ssize_t take(const input_source& source, std::span<char> buffer, std::size_t taken) noexcept {
+// Consumes from the input the bytes, of those looked at, that the scanner took; 0, or minus the
+// error number.
+ssize_t consume(const input_source& source, std::span<char> buffer, std::size_t taken) noexcept {
     switch (source.kind) {
         case input_kind::seekable:
             // Seeking back a piece that was read: beyond what a failed lseek could lose.
@@ -186,7 +187,7 @@ date_reading scan_source(input_source& source) noexcept {
         const std::span<char> looked = std::span(buffer).first(static_cast<std::size_t>(got));
         const std::size_t taken = scanner.feed({looked.data(), looked.size()});
         ended_line = is_line_end(looked.back());
-        if (const ssize_t error = take(source, looked, taken); error < 0) {
+        if (const ssize_t error = consume(source, looked, taken); error < 0) {
             return failed_read(error);
         }
     }
