@@ -284,6 +284,10 @@ int pipe(std::array<int, 2>& ends) noexcept {
     return 0;
 }
 
+int lift_descriptor_limit() noexcept {
+    return -EPERM;  // "no descriptor to spare" is the hard limit's
+}
+
 int duplicate_at_least(int fd, int /*lowest*/) noexcept {
     return fd;
 }

@@ -47,6 +47,16 @@ int above_standard_streams(int fd) noexcept {
     return moved;
 }
 
+// Opens the pipe that tee(2) copies into. Where the soft limit on descriptors leaves none free,
+// the hard limit may: it is lifted for that, rather than read the pipe a byte at a time.
+int open_copy_pipe(std::array<int, 2>& ends) noexcept {
+    const int opened = sys::pipe(ends);
+    if (opened == -EMFILE && sys::lift_descriptor_limit() == 0) {
+        return sys::pipe(ends);
+    }
+    return opened;
+}
+
 date_reading failed_read(ssize_t error) noexcept {
     return {scan_outcome::mismatch, {}, static_cast<int>(-error), false, false};
 }
@@ -68,7 +78,7 @@ input_source open_source(int fd, const struct stat& status) noexcept {
         return {fd, input_kind::socket};
     }
     std::array<int, 2> copy{};
-    if (S_ISFIFO(status.st_mode) && sys::pipe(copy) == 0) {
+    if (S_ISFIFO(status.st_mode) && open_copy_pipe(copy) == 0) {
         return {fd, input_kind::pipe, above_standard_streams(copy[0]),
                 above_standard_streams(copy[1])};
     }

@@ -211,6 +211,9 @@ TEST(Program, HoldsUnderOddInputsAndTightLimits) {
         {"no descriptor to spare, two runs on a pipe",
          R"(printf '7/19/14\n8/1/20\n' | { (ulimit -n 3; exec "$P"); (ulimit -n 3; exec "$P"); })",
          answer + prompt + "Dated this 1st day of August, 2020.\n", "", 0, true},
+        {"a soft limit that leaves no descriptor to spare",
+         R"(printf '7/19/14\n8/1/20\n' | { (ulimit -S -n 3; exec "$P"); cat; })",
+         answer + "\n8/1/20\n", "", 0, true},
         {"a file that reaches its size limit after the prompt",
          R"(trap '' XFSZ; f=$(mktemp); head -c 490 /dev/zero >"$f";
             echo 7/19/14 | (ulimit -f 1; exec "$P" >>"$f"); s=$?; rm "$f"; exit $s)",

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -50,6 +51,15 @@ bool is_terminal(int fd) noexcept {
 
 int pipe(std::array<int, 2>& ends) noexcept {
     return or_error(::pipe2(ends.data(), O_CLOEXEC));
+}
+
+int lift_descriptor_limit() noexcept {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) {
+        return -errno;
+    }
+    limit.rlim_cur = limit.rlim_max;
+    return or_error(::setrlimit(RLIMIT_NOFILE, &limit));
 }
 
 int duplicate_at_least(int fd, int lowest) noexcept {

@@ -7,6 +7,7 @@
 #include <asm/termbits.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
 
@@ -56,6 +57,16 @@ bool is_terminal(int fd) noexcept {
 
 int pipe(std::array<int, 2>& ends) noexcept {
     return static_cast<int>(system_call(SYS_pipe2, address(ends.data()), O_CLOEXEC));
+}
+
+int lift_descriptor_limit() noexcept {
+    rlimit limit{};
+    if (const long error = system_call(SYS_prlimit64, 0, RLIMIT_NOFILE, 0, address(&limit));
+        error < 0) {
+        return static_cast<int>(error);
+    }
+    limit.rlim_cur = limit.rlim_max;
+    return static_cast<int>(system_call(SYS_prlimit64, 0, RLIMIT_NOFILE, address(&limit)));
 }
 
 int duplicate_at_least(int fd, int lowest) noexcept {

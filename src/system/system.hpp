@@ -24,6 +24,8 @@ namespace sys {
 [[nodiscard]] bool is_terminal(int fd) noexcept;
 // Opens a pipe whose ends close on exec: read end first.
 [[nodiscard]] int pipe(std::array<int, 2>& ends) noexcept;
+// Raises the soft limit on open descriptors to the hard limit; 0, or minus the error number.
+[[nodiscard]] int lift_descriptor_limit() noexcept;
 // A copy of `fd` numbered `lowest` or above, closed on exec.
 [[nodiscard]] int duplicate_at_least(int fd, int lowest) noexcept;
 int close(int fd) noexcept;
