@@ -28,9 +28,10 @@ constexpr std::string_view answer = "Enter date (mm/dd/yy):Dated this 19th day o
 constexpr int warm_up_runs = 20;
 
 // What the program should reach against each baseline: a ratio of medians, at most.
-constexpr std::array<std::pair<std::string_view, double>, 2> targets{{
-    {"plain_c", 0.65},
+constexpr std::array<std::pair<std::string_view, double>, 3> targets{{
+    {"plain_c", 0.45},
     {"iostreams", 0.30},
+    {"floor", 1.15},
 }};
 
 struct contender {
