@@ -93,19 +93,17 @@ void close_source(const input_source& source) noexcept {
     }
 }
 
-// Reads all that `copied` bytes of tee(2) put into the copy. Where the input's writer sends
-// packets (O_DIRECT), the copy holds them as packets too and each read gives one of them; the
-// copy is emptied either way, so that the next look starts from the input's next byte.
-ssize_t read_copy(const input_source& source, std::span<char> buffer) noexcept {
-    std::size_t filled = 0;
-    while (filled < buffer.size()) {
-        const ssize_t got = read_some(source.copy_read, buffer.subspan(filled));
+// Fills all of `buffer` from `fd`, for bytes known to be there; 0, or minus the error number
+// (an end of input before them means they have gone).
+ssize_t read_exactly(int fd, std::span<char> buffer) noexcept {
+    while (!buffer.empty()) {
+        const ssize_t got = read_some(fd, buffer);
         if (got <= 0) {
-            return got == 0 ? -EIO : got;  // the copy cannot end before what was copied
+            return got == 0 ? -EIO : got;
         }
-        filled += static_cast<std::size_t>(got);
+        buffer = buffer.subspan(static_cast<std::size_t>(got));
     }
-    return static_cast<ssize_t>(filled);
+    return 0;
 }
 
 ssize_t look_at_pipe(input_source& source, std::span<char> buffer) noexcept {
@@ -115,7 +113,11 @@ ssize_t look_at_pipe(input_source& source, std::span<char> buffer) noexcept {
         source.kind = input_kind::stream;  // no tee(2) for this pipe: fall back to single bytes
         return read_some(source.fd, buffer.first(1));
     }
-    return read_copy(source, buffer.first(static_cast<std::size_t>(copied)));
+    // Where the input's writer sends packets (O_DIRECT), the copy holds them as packets too and
+    // each read gives one of them: all of it is read, so the next look starts afresh.
+    const ssize_t error =
+        read_exactly(source.copy_read, buffer.first(static_cast<std::size_t>(copied)));
+    return error < 0 ? error : copied;
 }
 
 // Fills the front of `buffer` with the input's next bytes, consuming them only where they
@@ -149,14 +151,7 @@ ssize_t consume(const input_source& source, std::span<char> buffer, std::size_t 
             return 0;
         case input_kind::pipe:
         case input_kind::socket:
-            while (taken > 0) {
-                const ssize_t got = read_some(source.fd, buffer.first(taken));
-                if (got <= 0) {
-                    return got == 0 ? -EIO : got;  // the bytes looked at have gone
-                }
-                taken -= static_cast<std::size_t>(got);
-            }
-            return 0;
+            return read_exactly(source.fd, buffer.first(taken));
         case input_kind::terminal:
         case input_kind::stream:
             return 0;

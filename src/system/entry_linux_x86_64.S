@@ -17,13 +17,12 @@
 // and the auxiliary vector; main's status becomes the exit status.
 _start:
     xor %ebp, %ebp
-    mov %rsp, %r12                      // the kernel's stack, kept across the calls
+    mov %rsp, %r12                      // the kernel's stack, for set_thread_pointer
     and $-16, %rsp
     lea __ehdr_start(%rip), %rdi        // where the kernel mapped the program
     call apply_relocations
     mov %r12, %rdi
     call set_thread_pointer
-    mov %r12, %rdi
     call prepare_process
     call main
     mov %eax, %edi

@@ -24,22 +24,11 @@ T* at(std::uintptr_t address) noexcept {
     return reinterpret_cast<T*>(address);  // NOLINT(performance-no-int-to-ptr)
 }
 
-std::uintptr_t page_size_of(const std::uintptr_t* stack) noexcept {
-    const std::uintptr_t argc = stack[0];
-    const std::uintptr_t* entry = stack + 1 + argc + 1;
-    while (*entry != 0) {
-        ++entry;  // the environment
-    }
-    for (++entry; entry[0] != AT_NULL; entry += 2) {
-        if (entry[0] == AT_PAGESZ) {
-            return entry[1];
-        }
-    }
-    return 4096;
-}
+// x86-64 has one base page size.
+constexpr std::uintptr_t page_size = 4096;
 
 // The relocated pointers become read-only again, as the C library's start-up leaves them.
-void protect_relocated(std::uintptr_t base, std::uintptr_t page_size) noexcept {
+void protect_relocated(std::uintptr_t base) noexcept {
     const auto* header = at<const Elf64_Phdr>(base + __ehdr_start.e_phoff);
     for (const Elf64_Phdr* end = header + __ehdr_start.e_phnum; header != end; ++header) {
         if (header->p_type == PT_GNU_RELRO) {
@@ -56,9 +45,9 @@ void protect_relocated(std::uintptr_t base, std::uintptr_t page_size) noexcept {
 
 extern "C" {
 
-// Called by the entry with the kernel's stack, before main.
-[[gnu::visibility("hidden")]] void prepare_process(const std::uintptr_t* stack) noexcept {
-    protect_relocated(reinterpret_cast<std::uintptr_t>(&__ehdr_start), page_size_of(stack));
+// Called by the entry before main.
+[[gnu::visibility("hidden")]] void prepare_process() noexcept {
+    protect_relocated(reinterpret_cast<std::uintptr_t>(&__ehdr_start));
     for (auto* const* constructor = __init_array_start; constructor != __init_array_end;
          ++constructor) {
         (*constructor)();
