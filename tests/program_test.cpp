@@ -2,8 +2,12 @@
 // The built program as its users meet it: bytes in, the exact bytes and exit status out.
 #include "program_runner.hpp"
 
+#include <array>
 #include <gtest/gtest.h>
+#include <pty.h>
 #include <span>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -30,6 +34,9 @@ std::string name_of(input_from in) {
             return "a pipe";
         case input_from::socket:
             return "a socket";
+        case input_from::block_device:
+            return "a block device";
+        case input_from::datagram_socket:
         case input_from::closed:
         case input_from::directory:
             break;
@@ -125,25 +132,42 @@ TEST(Program, AnswersHoweverItIsStarted) {
     }
 }
 
+const struct {
+    std::string_view input;
+    std::string_view rest;
+} rests_left[] = {
+    {"7/19/14 rest\nmore\n", " rest\nmore\n"},
+    {"7/19/14\n8/1/20\n", "\n8/1/20\n"},
+    {"7/19/14", ""},
+    {"7-19-14\n", "-19-14\n"},
+    {"7/19//14", "/14"},
+    {"-/1/1", "/1/1"},
+    {"2147483648/1/1", "/1/1"},
+};
+
+// What a next reader finds after a run, NUL bytes dropped (a block device's padding).
+std::string left_after_a_run(std::string_view input, input_from in) {
+    std::string rest = run_script(R"({ "$P" >/dev/null 2>&1; cat; })", input, in).out;
+    std::erase(rest, '\0');
+    return rest;
+}
+
 TEST(Program, LeavesWhatFollowsTheDateForTheNextReader) {
-    const struct {
-        std::string_view input;
-        std::string_view rest;
-    } rows[] = {
-        {"7/19/14 rest\nmore\n", " rest\nmore\n"},
-        {"7/19/14\n8/1/20\n", "\n8/1/20\n"},
-        {"7/19/14", ""},
-        {"7-19-14\n", "-19-14\n"},
-        {"7/19//14", "/14"},
-        {"-/1/1", "/1/1"},
-        {"2147483648/1/1", "/1/1"},
-    };
     for (const input_from in : every_input_kind) {
-        for (const auto& row : rows) {
+        for (const auto& row : rests_left) {
             SCOPED_TRACE(std::string(row.input) + " from " + name_of(in));
-            const program_run run = run_script(R"({ "$P" >/dev/null 2>&1; cat; })", row.input, in);
-            EXPECT_EQ(run.out, row.rest);
+            EXPECT_EQ(left_after_a_run(row.input, in), row.rest);
         }
+    }
+}
+
+TEST(Program, LeavesWhatFollowsTheDateOnABlockDevice) {
+    if (!block_devices_available()) {
+        GTEST_SKIP() << "skipped, because no loop device can be set up here";
+    }
+    for (const auto& row : rests_left) {
+        SCOPED_TRACE(row.input);
+        EXPECT_EQ(left_after_a_run(row.input, input_from::block_device), row.rest);
     }
 }
 
@@ -159,6 +183,11 @@ TEST(Program, ConvertsOneDatePerRunFromSharedInput) {
     } rows[] = {
         {"two runs on a pipe", R"({ "$P"; "$P"; })", input_from::pipe, first + second, ""},
         {"two runs on a socket", R"({ "$P"; "$P"; })", input_from::socket, first + second, ""},
+        // A datagram socket never ends: a run that loses its date would wait for ever.
+        {"two runs on a datagram socket", R"({ timeout 5 "$P"; timeout 5 "$P"; })",
+         input_from::datagram_socket, first + second, ""},
+        {"runs that cannot write leave the date",
+         R"({ "$P" >/dev/full; "$P" >&-; "$P"; } 2>/dev/null)", input_from::pipe, first, ""},
         {"a loop over a file", R"(while "$P"; do :; done)", input_from::file,
          first + second + prompt, no_date},
         {"a loop over a pipe", R"(while "$P"; do :; done)", input_from::pipe,
@@ -189,6 +218,11 @@ TEST(Program, HoldsUnderOddInputsAndTightLimits) {
     const std::string under_strace =
         R"(command -v strace >/dev/null || { echo 'strace is missing' >&2; exit 127; };
            export ASAN_OPTIONS=detect_leaks=0; )";
+    // The reads of the input alone end it, the pipe named as strace names it.
+    const std::string reads_of_the_pipe_ending =
+        under_strace +
+        R"(printf '7/19/14\n' | { p=$(readlink /proc/self/fd/0);
+           strace -f -o /dev/null -P "$p" -e inject=read:retval=0 timeout 10 "$P"; })";
     const auto read_failing_with = [&](std::string_view error) {
         return under_strace + R"(f=$(mktemp); echo 7/19/14 >"$f";
             strace -o /dev/null -P "$f" -e inject=read:error=)" +
@@ -214,10 +248,10 @@ TEST(Program, HoldsUnderOddInputsAndTightLimits) {
         {"a soft limit that leaves no descriptor to spare",
          R"(printf '7/19/14\n8/1/20\n' | { (ulimit -S -n 3; exec "$P"); cat; })",
          answer + "\n8/1/20\n", "", 0, true},
-        {"a file that reaches its size limit after the prompt",
-         R"(trap '' XFSZ; f=$(mktemp); head -c 490 /dev/zero >"$f";
-            echo 7/19/14 | (ulimit -f 1; exec "$P" >>"$f"); s=$?; rm "$f"; exit $s)",
-         "", "04-date: write error: File too large\n", 1},
+        {"a file that reaches its size limit in the middle of the answer",
+         R"(trap '' XFSZ; f=$(mktemp); head -c 470 /dev/zero >"$f";
+            echo 7/19/14 | (ulimit -f 1; exec "$P" >>"$f"); s=$?; tail -c 20 "$f"; rm "$f"; exit $s)",
+         "Dated this 19th day ", "04-date: write error: File too large\n", 1},
         {"a pipe that refuses tee(2)", under_strace + R"(printf '7/19/14\n8/1/20\n' |
                            { strace -o /dev/null -e inject=tee:error=EINVAL "$P"; cat; })",
          answer + "8/1/20\n", "", 0},
@@ -225,11 +259,15 @@ TEST(Program, HoldsUnderOddInputsAndTightLimits) {
          "04-date: read error: Structure needs cleaning\n", 1},
         {"a read error without a name", read_failing_with("134"), prompt,
          "04-date: read error: Unknown error 134\n", 1},
+        {"an end of input while the date is consumed", reads_of_the_pipe_ending, prompt,
+         "04-date: read error: Input/output error\n", 1},
+        // The writer stays a while after the date: the answer must not wait for it to close.
         {"non-blocking input with nothing typed yet",
-         R"((sleep 1; echo 7/19/14) | perl -MFcntl -e 'fcntl(STDIN, F_SETFL, O_NONBLOCK) or die;
+         R"({ (sleep 1; echo 7/19/14; sleep 1; echo ' writer closes' >&3) |
+            perl -MFcntl -e 'fcntl(STDIN, F_SETFL, O_NONBLOCK) or die;
             system($ENV{P}); my (undef, undef, $user, $system) = times;
-            print $user + $system < 0.5 ? " waited idle\n" : " spun\n"')",
-         answer + " waited idle\n", "", 0},
+            print $user + $system < 0.5 ? " waited idle\n" : " spun\n"'; } 3>&1)",
+         answer + " waited idle\n writer closes\n", "", 0},
     };
     for (const auto& row : rows) {
         if (row.without_spare_descriptors && program_loads_libraries) {
@@ -333,6 +371,12 @@ TEST(Terminal, StartsTheAnswerOrMessageOnALineOfItsOwn) {
          "7-19-14\r\n" + message_on_screen},
         {"a date ended with end of input", R"("$P")", prompt, "7/19/14\x04\x04",
          "7/19/14\r\n" + answer_on_screen},
+        {"a date and more ended with end of input", R"("$P")", prompt, "7/19/14 x\x04\x04",
+         "7/19/14 x\r\n" + answer_on_screen},
+        {"a number out of range ended with end of input", R"("$P")", prompt,
+         "2147483648/1/1\x04\x04", "2147483648/1/1\r\n04-date: number out of range\r\n"},
+        {"closed input", R"("$P" <&-)", "", "",
+         prompt + "\r\n04-date: read error: Bad file descriptor\r\n"},
         {"a bad line from a pipe", R"(echo 7-19-14 | "$P")", "", "",
          prompt + "\r\n" + message_on_screen},
         {"a date from a pipe", R"(echo 7/19/14 | "$P")", "", "", prompt + answer_on_screen},
@@ -344,6 +388,42 @@ TEST(Terminal, StartsTheAnswerOrMessageOnALineOfItsOwn) {
          "\x04", "\r\n04-date: expected a date as mm/dd/yy|"},
     };
     expect_screens(rows);
+}
+
+// A terminal left non-blocking by another program: the wait for the typing takes no CPU time.
+TEST(Terminal, WaitsIdleAtANonBlockingTerminal) {
+    ::setenv("P", program_path().c_str(), 1);
+    interactive_program session = interactive_program::on_terminal(
+        {"/usr/bin/perl", "-MFcntl", "-e", R"(fcntl(STDIN, F_SETFL, O_NONBLOCK) or die;
+            system($ENV{P}); my (undef, undef, $user, $system) = times;
+            print $user + $system < 0.5 ? " waited idle\n" : " spun\n")"});
+    EXPECT_EQ(session.read_until(prompt, 10s), prompt);
+    std::this_thread::sleep_for(1s);
+    session.type("7/19/14\n");
+    EXPECT_EQ(session.read_until(" waited idle\r\n", 10s),
+              "7/19/14\r\n" + answer_on_screen + " waited idle\r\n");
+    EXPECT_EQ(session.wait(), 0);
+}
+
+// Typed at one terminal, answered on another: that one holds no open line to end.
+TEST(Terminal, AnswersOnAnotherTerminalWithoutAnEmptyLine) {
+    int other = -1;
+    int other_device = -1;
+    std::array<char, 64> other_name{};
+    ASSERT_EQ(::openpty(&other, &other_device, other_name.data(), nullptr, nullptr), 0);
+    ::setenv("P", program_path().c_str(), 1);
+    ::setenv("OTHER", other_name.data(), 1);
+    interactive_program session =
+        interactive_program::on_terminal({"/bin/sh", "-c", R"("$P" >"$OTHER")"});
+    EXPECT_EQ(read_until(other, prompt, 10s), prompt);
+    session.type("7/19/14\x04\x04");
+    const std::string screen = read_until(other, answer_on_screen, 10s);
+    EXPECT_EQ(screen, answer_on_screen);
+    if (screen == answer_on_screen) {
+        EXPECT_EQ(session.wait(), 0);
+    }
+    ::close(other_device);
+    ::close(other);
 }
 
 // The rest of the date's line goes with the date; the lines after it are the next reader's,

@@ -2,16 +2,20 @@
 // Process plumbing for the end-to-end tests: fork, wire the standard streams, exec, collect.
 #include "program_runner.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <linux/loop.h>
 #include <poll.h>
 #include <pty.h>
 #include <stdexcept>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -65,6 +69,57 @@ int file_holding(std::string_view bytes) {
     write_all(fd, bytes);
     ::lseek(fd, 0, SEEK_SET);
     return fd;
+}
+
+// A loop device over a file that holds `bytes`, padded with NUL bytes to whole sectors, open for
+// reading; it goes away when its last descriptor closes. -1 where none can be set up.
+int block_device_holding(std::string_view bytes) {
+    constexpr std::size_t sector = 512;
+    std::string padded(bytes);
+    padded.resize((padded.size() / sector + 1) * sector, '\0');
+    const int file = file_holding(padded);
+    const int control = ::open("/dev/loop-control", O_RDWR | O_CLOEXEC);
+    int device = -1;
+    // Another process may take the free device first: then ask for another.
+    for (int attempt = 0; control >= 0 && device < 0 && attempt < 10; ++attempt) {
+        const int number = ::ioctl(control, LOOP_CTL_GET_FREE);
+        if (number < 0) {
+            break;
+        }
+        device = ::open(("/dev/loop" + std::to_string(number)).c_str(), O_RDONLY | O_CLOEXEC);
+        loop_config config{};
+        config.fd = static_cast<std::uint32_t>(file);
+        config.info.lo_flags = LO_FLAGS_AUTOCLEAR | LO_FLAGS_READ_ONLY;
+        if (device >= 0 && ::ioctl(device, LOOP_CONFIGURE, &config) != 0) {
+            const bool taken = errno == EBUSY;
+            close_fd(device);
+            if (!taken) {
+                break;
+            }
+        }
+    }
+    if (control >= 0) {
+        ::close(control);
+    }
+    ::close(file);
+    return device;
+}
+
+// A datagram socket that holds each line of `input` as one datagram.
+int datagram_socket_holding(std::string_view input) {
+    std::array<int, 2> ends{};
+    if (::socketpair(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0, ends.data()) != 0) {
+        fail_setup("socketpair");
+    }
+    while (!input.empty()) {
+        const std::size_t line = std::min(input.find('\n'), input.size() - 1) + 1;
+        if (::send(ends[1], input.data(), line, 0) != static_cast<ssize_t>(line)) {
+            fail_setup("send");
+        }
+        input.remove_prefix(line);
+    }
+    ::close(ends[1]);
+    return ends[0];
 }
 
 std::vector<char*> argv_of(const std::vector<std::string>& command) {
@@ -145,26 +200,6 @@ void pump(std::string_view input, int& in, int& out, int& err, std::string& out_
     }
 }
 
-std::string read_until_on(int fd, std::string_view expected, std::chrono::milliseconds limit) {
-    std::string seen;
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    std::array<char, 4096> buffer{};
-    while (!std::string_view(seen).ends_with(expected)) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        pollfd watched{fd, POLLIN, 0};
-        if (left.count() <= 0 || ::poll(&watched, 1, static_cast<int>(left.count())) <= 0) {
-            break;
-        }
-        const ssize_t got = ::read(fd, buffer.data(), buffer.size());
-        if (got <= 0) {
-            break;
-        }
-        seen.append(buffer.data(), static_cast<std::size_t>(got));
-    }
-    return seen;
-}
-
 const bool sigpipe_ignored = std::signal(SIGPIPE, SIG_IGN) != SIG_ERR;  // NOLINT(cert-err58-cpp)
 
 }  // namespace
@@ -173,6 +208,15 @@ std::string program_path() {
     // Another build of the program may stand in, for a link that only the program can take.
     const char* const chosen = std::getenv("DATE_PROGRAM");
     return chosen != nullptr && *chosen != '\0' ? chosen : DATE_PROGRAM;
+}
+
+bool block_devices_available() {
+    const int device = block_device_holding("");
+    if (device < 0) {
+        return false;
+    }
+    ::close(device);
+    return true;
 }
 
 program_run run(std::string_view input, input_from in, output_to out,
@@ -199,6 +243,15 @@ program_run run(std::string_view input, input_from in, output_to out,
             feed_fd = ends[1];
             break;
         }
+        case input_from::datagram_socket:
+            input_fd = datagram_socket_holding(input);
+            break;
+        case input_from::block_device:
+            input_fd = block_device_holding(input);
+            if (input_fd < 0) {
+                fail_setup("loop device");
+            }
+            break;
         case input_from::closed:
             break;
         case input_from::directory:
@@ -254,6 +307,26 @@ program_run run_script(std::string_view script, std::string_view input, input_fr
     return run(input, in, output_to::pipe, {"/bin/sh", "-c", std::string(script)});
 }
 
+std::string read_until(int fd, std::string_view expected, std::chrono::milliseconds limit) {
+    std::string seen;
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    std::array<char, 4096> buffer{};
+    while (!std::string_view(seen).ends_with(expected)) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        pollfd watched{fd, POLLIN, 0};
+        if (left.count() <= 0 || ::poll(&watched, 1, static_cast<int>(left.count())) <= 0) {
+            break;
+        }
+        const ssize_t got = ::read(fd, buffer.data(), buffer.size());
+        if (got <= 0) {
+            break;
+        }
+        seen.append(buffer.data(), static_cast<std::size_t>(got));
+    }
+    return seen;
+}
+
 interactive_program interactive_program::on_pipes() {
     (void)sigpipe_ignored;
     const pipe_ends input = make_pipe();
@@ -303,7 +376,7 @@ interactive_program::~interactive_program() {
 
 std::string interactive_program::read_until(std::string_view expected,
                                             std::chrono::milliseconds limit) const {
-    return read_until_on(output_, expected, limit);
+    return ::read_until(output_, expected, limit);
 }
 
 void interactive_program::type(std::string_view text) const {

@@ -7,7 +7,9 @@
 #include <string_view>
 #include <vector>
 
-enum class input_from { file, pipe, socket, closed, directory };
+// A datagram socket carries each line of the input as a datagram of its own; a block device
+// holds the input padded with NUL bytes to whole sectors.
+enum class input_from { file, pipe, socket, datagram_socket, block_device, closed, directory };
 enum class output_to { pipe, full_device, closed, pipe_without_reader };
 
 struct program_run {
@@ -21,6 +23,9 @@ struct program_run {
 // another.
 [[nodiscard]] std::string program_path();
 
+// Whether a block device can be set up here (a loop device, which needs privileges).
+[[nodiscard]] bool block_devices_available();
+
 // Runs `command` (the program itself when empty) with `input` on its standard input.
 [[nodiscard]] program_run run(std::string_view input, input_from in = input_from::file,
                               output_to out = output_to::pipe,
@@ -29,6 +34,10 @@ struct program_run {
 // Runs a shell script; the program's path is in "$P".
 [[nodiscard]] program_run run_script(std::string_view script, std::string_view input,
                                      input_from in = input_from::file);
+
+// Reads `fd` until what came ends with `expected` or `limit` passes; gives what came.
+[[nodiscard]] std::string read_until(int fd, std::string_view expected,
+                                     std::chrono::milliseconds limit);
 
 // A started program that the test types into while it watches the output: through pipes, or
 // on a pseudo-terminal as a person at a terminal runs it.
