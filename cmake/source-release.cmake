@@ -1,0 +1,41 @@
+# SPDX-License-Identifier: MIT
+# Run as `cmake -P`: writes the source release of the commit checked out in SOURCE as OUTPUT,
+# a tarball of exactly its tracked files under NAME/. The entries are sorted, owned by 0:0 with
+# no names, dated EPOCH and given modes that no umask changes, and gzip leaves out its own name
+# and time, so that one commit always gives the same bytes. Needs git, tar and gzip.
+foreach(setting SOURCE NAME EPOCH OUTPUT)
+    if(NOT DEFINED ${setting})
+        message(FATAL_ERROR "source-release.cmake: ${setting} is not set")
+    endif()
+endforeach()
+
+execute_process(COMMAND git -C ${SOURCE} rev-parse --verify --quiet HEAD
+    OUTPUT_QUIET RESULT_VARIABLE not_a_checkout)
+if(not_a_checkout)
+    message(FATAL_ERROR "A source release is made from a git checkout; ${SOURCE} is none")
+endif()
+execute_process(COMMAND git -C ${SOURCE} status --porcelain --untracked-files=no
+    OUTPUT_VARIABLE changed OUTPUT_STRIP_TRAILING_WHITESPACE)
+if(changed)
+    message(FATAL_ERROR "A source release holds a commit: commit or stash these changes "
+        "first:\n${changed}")
+endif()
+
+# git archive gives the committed files themselves; tar then sets what git would take from the
+# commit's time and the checkout's umask.
+set(tree ${OUTPUT}.tree)
+file(REMOVE_RECURSE ${tree})
+file(MAKE_DIRECTORY ${tree})
+execute_process(
+    COMMAND git -C ${SOURCE} archive --format=tar --prefix=${NAME}/ HEAD
+    COMMAND tar --extract --file=- --directory=${tree}
+    COMMAND_ERROR_IS_FATAL ANY)
+execute_process(
+    COMMAND tar --create --file=- --format=gnu --sort=name --mtime=@${EPOCH}
+        --owner=0 --group=0 --numeric-owner --mode=u=rwX,go=rX --directory=${tree} ${NAME}
+    COMMAND gzip -9n
+    OUTPUT_FILE ${OUTPUT}.part
+    COMMAND_ERROR_IS_FATAL ANY)
+file(RENAME ${OUTPUT}.part ${OUTPUT})
+file(REMOVE_RECURSE ${tree})
+message(STATUS "Source release: ${OUTPUT}")
