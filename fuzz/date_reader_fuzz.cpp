@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
-// Reads a date from simulated inputs of every kind, written in pieces of any size, with
+// Reads a date from simulated inputs of every kind, written in runs of any size, with
 // interrupted and not-ready calls anywhere: the reader must give the date that the scanner finds
 // in the whole input, and leave the next reader exactly what the kind of input allows.
-#include "date_input.hpp"
+#include "date_reader.hpp"
+#include "date_scanner.hpp"
 #include "scanf_oracle.hpp"
 #include "simulated_system.hpp"
 
@@ -74,6 +75,20 @@ std::size_t next_reader_starts(const simulation_plan& plan, const std::string& i
     return taken;
 }
 
+// What the reader should give for a whole input that the scanner settles as `scanned`.
+read_outcome outcome_of(scan_outcome scanned) {
+    switch (scanned) {
+        case scan_outcome::complete:
+            return read_outcome::date;
+        case scan_outcome::out_of_range:
+            return read_outcome::out_of_range;
+        case scan_outcome::needs_more:
+        case scan_outcome::mismatch:
+            break;
+    }
+    return read_outcome::no_date;
+}
+
 [[noreturn]] void report(const simulation_plan& plan, const std::string& input,
                          const std::string& failure) {
     std::fprintf(stderr, "input \"%s\" as kind %d in %zu writes, descriptors %s, tee %s: %s\n",
@@ -95,26 +110,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     std::string input;
-    for (const std::string& piece : plan.writes) {
-        input += piece;
+    for (const std::string& written : plan.writes) {
+        input += written;
     }
     simulate(plan);
 
-    const date_reading reading = read_date(0);
+    const read_result read = read_date(0);
     const scanned_date whole = scan_date(input);
-    if (reading.read_error != 0) {
-        report(plan, input, "read error " + std::to_string(reading.read_error));
+    if (read.outcome == read_outcome::read_error) {
+        report(plan, input, "read error " + std::to_string(read.error));
     }
-    if (reading.outcome != whole.outcome ||
-        (whole.outcome == scan_outcome::complete &&
-         (reading.date.month != whole.date.month || reading.date.day != whole.date.day ||
-          reading.date.year != whole.date.year))) {
+    const read_outcome expected = outcome_of(whole.outcome);
+    if (read.outcome != expected ||
+        (expected == read_outcome::date &&
+         (read.date.month != whole.date.month || read.date.day != whole.date.day ||
+          read.date.year != whole.date.year))) {
         report(plan, input,
-               "read {" + std::to_string(reading.date.month) + ", " +
-                   std::to_string(reading.date.day) + ", " + std::to_string(reading.date.year) +
-                   "}, outcome " + std::to_string(static_cast<int>(reading.outcome)) +
-                   "; the whole input scans as outcome " +
-                   std::to_string(static_cast<int>(whole.outcome)));
+               "read {" + std::to_string(read.date.month) + ", " + std::to_string(read.date.day) +
+                   ", " + std::to_string(read.date.year) + "}, outcome " +
+                   std::to_string(static_cast<int>(read.outcome)) + " where " +
+                   std::to_string(static_cast<int>(expected)) + " is the whole input's");
     }
     const std::string expected_rest = input.substr(next_reader_starts(plan, input, whole.taken));
     if (const std::string rest = unread_input(); rest != expected_rest) {

@@ -2,7 +2,7 @@
 // The kernel's behaviour that the reader depends on, modelled for one process: a read of a
 // packet-mode pipe gives at most one packet and drops what does not fit, tee(2) copies packets
 // as packets, a canonical terminal gives at most one line per read, and a reader that finds a
-// pipe, socket or terminal empty waits until its writer writes the next piece.
+// pipe, socket or terminal empty waits until its writer writes again.
 #include "simulated_system.hpp"
 
 #include "system/system.hpp"
@@ -20,22 +20,23 @@ namespace {
 constexpr int copy_read_end = 3;
 constexpr int copy_write_end = 4;
 
-// Bytes in a pipe or socket: the pieces written, kept apart where they are packets.
+// Bytes in a pipe or socket: what was written and is unread, kept apart write by write where
+// they are packets.
 struct channel {
-    std::deque<std::string> pieces;
+    std::deque<std::string> writes;
     bool packets = false;
 
-    [[nodiscard]] bool empty() const { return pieces.empty(); }
+    [[nodiscard]] bool empty() const { return writes.empty(); }
 
-    // Takes up to `size` bytes: one packet at most, whose rest is dropped when it does not fit.
-    std::string take(std::size_t size) {
-        std::string taken;
-        while (!pieces.empty() && taken.size() < size) {
-            std::string& front = pieces.front();
-            const std::size_t part = std::min(size - taken.size(), front.size());
-            taken += front.substr(0, part);
+    // Consumes up to `size` bytes: one packet at most, whose rest is dropped when it does not fit.
+    std::string consume(std::size_t size) {
+        std::string consumed;
+        while (!writes.empty() && consumed.size() < size) {
+            std::string& front = writes.front();
+            const std::size_t part = std::min(size - consumed.size(), front.size());
+            consumed += front.substr(0, part);
             if (packets || part == front.size()) {
-                pieces.pop_front();
+                writes.pop_front();
             } else {
                 front.erase(0, part);
             }
@@ -43,17 +44,17 @@ struct channel {
                 break;
             }
         }
-        return taken;
+        return consumed;
     }
 
-    // The pieces that the first `size` bytes lie in, the last one cut where `size` ends.
-    [[nodiscard]] std::deque<std::string> front_pieces(std::size_t size) const {
+    // The writes that the first `size` bytes lie in, the last one cut where `size` ends.
+    [[nodiscard]] std::deque<std::string> front_writes(std::size_t size) const {
         std::deque<std::string> copied;
-        for (const std::string& piece : pieces) {
+        for (const std::string& written : writes) {
             if (size == 0) {
                 break;
             }
-            copied.push_back(piece.substr(0, size));
+            copied.push_back(written.substr(0, size));
             size -= copied.back().size();
         }
         return copied;
@@ -77,12 +78,12 @@ simulation world;  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
     std::abort();
 }
 
-// The writer writes its next pieces, up to a pause; false when it has written everything and
+// The writer makes its next writes, up to a pause; false when it has written everything and
 // closed.
 bool next_writes_arrive() {
     const std::size_t first = world.next_write;
     while (world.next_write < world.plan.writes.size()) {
-        world.input.pieces.push_back(world.plan.writes[world.next_write]);
+        world.input.writes.push_back(world.plan.writes[world.next_write]);
         if (world.plan.pause_after[world.next_write++]) {
             break;
         }
@@ -141,17 +142,17 @@ ssize_t read_input(void* buffer, std::size_t size, std::size_t most) {
         }
         case simulated_input::pipe:
         case simulated_input::packet_pipe:
-            return input_ready() ? give(buffer, world.input.take(size)) : 0;
+            return input_ready() ? give(buffer, world.input.consume(size)) : 0;
         case simulated_input::socket:
-            return input_ready() ? give(buffer, world.input.take(std::min(size, most))) : 0;
+            return input_ready() ? give(buffer, world.input.consume(std::min(size, most))) : 0;
         case simulated_input::terminal: {
             if (!input_ready()) {
                 return 0;
             }
             // Canonical: no read goes past the end of a line.
-            const std::string& front = world.input.pieces.front();
+            const std::string& front = world.input.writes.front();
             const std::size_t line = front.find('\n');
-            return give(buffer, world.input.take(std::min(
+            return give(buffer, world.input.consume(std::min(
                                     size, line == std::string::npos ? front.size() : line + 1)));
         }
     }
@@ -166,8 +167,8 @@ void simulate(simulation_plan plan) {
     world.input.packets = world.plan.kind == simulated_input::packet_pipe;
     world.copy.packets = world.input.packets;
     if (world.plan.kind == simulated_input::file) {
-        for (const std::string& piece : world.plan.writes) {
-            world.file += piece;
+        for (const std::string& written : world.plan.writes) {
+            world.file += written;
         }
     }
 }
@@ -177,8 +178,8 @@ std::string unread_input() {
         return world.file.substr(world.file_offset);
     }
     std::string unread;
-    for (const std::string& piece : world.input.pieces) {
-        unread += piece;
+    for (const std::string& written : world.input.writes) {
+        unread += written;
     }
     for (std::size_t i = world.next_write; i < world.plan.writes.size(); ++i) {
         unread += world.plan.writes[i];
@@ -193,7 +194,7 @@ ssize_t read(int fd, void* buffer, std::size_t size) noexcept {
         if (world.copy.empty()) {
             impossible("reads an empty copy pipe, which would wait for ever");
         }
-        return give(buffer, world.copy.take(size));
+        return give(buffer, world.copy.consume(size));
     }
     if (fd != STDIN_FILENO) {
         return -EBADF;
@@ -214,8 +215,8 @@ ssize_t peek(int fd, void* buffer, std::size_t size) noexcept {
         return *stopped;
     }
     std::string seen;
-    for (const std::string& piece : world.input.front_pieces(size)) {
-        seen += piece;
+    for (const std::string& written : world.input.front_writes(size)) {
+        seen += written;
     }
     return give(buffer, seen);
 }
@@ -230,9 +231,9 @@ ssize_t tee(int in, int out, std::size_t size) noexcept {
         return *stopped;
     }
     std::size_t copied = 0;
-    for (std::string& piece : world.input.front_pieces(size)) {
-        copied += piece.size();
-        world.copy.pieces.push_back(std::move(piece));
+    for (std::string& written : world.input.front_writes(size)) {
+        copied += written.size();
+        world.copy.writes.push_back(std::move(written));
     }
     return static_cast<ssize_t>(copied);
 }

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // A third system layer, for the reader's fuzzer: standard input is a simulated file, pipe,
-// packet-mode pipe, socket or terminal, whose bytes arrive in the pieces its writer wrote and
+// packet-mode pipe, socket or terminal, whose bytes arrive in the writes its writer made and
 // whose calls fail, are interrupted or find nothing ready where the plan says.
 #pragma once
 
@@ -35,5 +35,5 @@ struct simulation_plan {
 // Makes standard input the plan's input, with nothing read yet.
 void simulate(simulation_plan plan);
 
-// What a next reader of standard input would get: all that no call has taken.
+// What a next reader of standard input would get: all that no call has consumed.
 [[nodiscard]] std::string unread_input();

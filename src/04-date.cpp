@@ -1,29 +1,19 @@
 // SPDX-License-Identifier: MIT
 // 04-date: asks for a date typed as mm/dd/yy and answers with the long dating formula.
-#include "date_input.hpp"
+#include "date_reader.hpp"
 #include "dated_line.hpp"
 #include "error_text.hpp"
 #include "output_stream.hpp"
-#include "system/system.hpp"
+#include "screen_line.hpp"
 
 #include <cstdlib>
+#include <string_view>
 #include <unistd.h>
 
 namespace {
 
-// Ends the line that the prompt and the typing left open on the terminal.
-void end_screen_line() noexcept {
-    output_stream line_break(STDOUT_FILENO);
-    line_break.put("\n");
-    (void)line_break.flush();  // a screen that cannot be written shows no glued line either
-}
-
-// Writes "04-date: what[: system's text]" on a line of its own and gives the exit status.
-// `screen_line_open` says the prompt still stands unfinished on the terminal.
-int fail(std::string_view what, int error, bool screen_line_open) noexcept {
-    if (screen_line_open) {
-        end_screen_line();
-    }
+// Writes "04-date: what[: system's text]" to standard error and gives the exit status.
+int fail(std::string_view what, int error = 0) noexcept {
     output_stream message(STDERR_FILENO);
     message.put("04-date: ");
     message.put(what);
@@ -41,21 +31,18 @@ int fail(std::string_view what, int error, bool screen_line_open) noexcept {
     return EXIT_FAILURE;
 }
 
-// Asked only on the way out with a message: a run that succeeds needs no terminal check.
-bool prompt_line_open(const date_reading& reading) noexcept {
-    return !reading.ended_line && sys::is_terminal(STDOUT_FILENO);
-}
-
-// Whether standard output is the terminal that echoed the typing, so that a date ended without
-// Enter left the echo unfinished on the same screen the answer goes to.
-bool echo_line_open(const date_reading& reading) noexcept {
-    if (!reading.at_terminal || reading.ended_line) {
-        return false;
+// What the message says for each way a read can end without a date.
+std::string_view refusal(read_outcome outcome) noexcept {
+    switch (outcome) {
+        case read_outcome::read_error:
+            return "read error";
+        case read_outcome::out_of_range:
+            return "number out of range";
+        case read_outcome::date:
+        case read_outcome::no_date:
+            break;
     }
-    struct stat input {};
-    struct stat output {};
-    return sys::fstat(STDIN_FILENO, input) == 0 && sys::fstat(STDOUT_FILENO, output) == 0 &&
-           S_ISCHR(output.st_mode) && output.st_rdev == input.st_rdev;
+    return "expected a date as mm/dd/yy";
 }
 
 }  // namespace
@@ -65,28 +52,18 @@ int main() {
     prompt.put("Enter date (mm/dd/yy):");
     // A driver may wait for the prompt before it types, also when standard output is a pipe.
     if (const int error = prompt.flush(); error != 0) {
-        return fail("write error", error, false);
+        return fail("write error", error);
     }
 
-    const date_reading reading = read_date(STDIN_FILENO);
-    if (reading.read_error != 0) {
-        return fail("read error", reading.read_error, prompt_line_open(reading));
-    }
-    switch (reading.outcome) {
-        case scan_outcome::complete:
-            break;
-        case scan_outcome::out_of_range:
-            return fail("number out of range", 0, prompt_line_open(reading));
-        case scan_outcome::needs_more:
-        case scan_outcome::mismatch:
-            return fail("expected a date as mm/dd/yy", 0, prompt_line_open(reading));
+    const read_result read = read_date(STDIN_FILENO);
+    if (read.outcome != read_outcome::date) {
+        start_message_line(read.line);
+        return fail(refusal(read.outcome), read.error);
     }
 
-    if (echo_line_open(reading)) {
-        end_screen_line();
-    }
-    if (const int error = write_dated_line(reading.date); error != 0) {
-        return fail("write error", error, false);
+    start_answer_line(read.line);
+    if (const int error = write_dated_line(read.date, STDOUT_FILENO); error != 0) {
+        return fail("write error", error);
     }
     return EXIT_SUCCESS;
 }

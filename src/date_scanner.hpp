@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
-// Matches bytes against the pattern "%d /%d /%d" exactly as the C library's formatted read does.
+// Matches bytes against the pattern "%d /%d /%d" as the C library's formatted read does, except
+// that a number out of the signed 32-bit range is refused rather than stored.
 #pragma once
 
-#include "dated_line.hpp"
+#include "entered_date.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -15,7 +16,7 @@ enum class scan_outcome : std::uint8_t {
     out_of_range,  // a number lies outside the signed 32-bit range
 };
 
-// Takes the bytes of a date in pieces of any size, so that input can be fed as it arrives.
+// Takes the bytes of a date in runs of any size, so that input can be fed as it arrives.
 class date_scanner {
 public:
     // Takes bytes from the front of `bytes` while they fit the pattern and returns how many it

@@ -2,16 +2,10 @@
 // The wording of the dated line: ordinal suffixes, month names and the year form.
 #pragma once
 
+#include "entered_date.hpp"
+
 #include <cstdint>
 #include <string_view>
-#include <unistd.h>
-
-// A date as typed, in the order of entry; nothing about it is validated.
-struct entered_date {
-    std::int32_t month;
-    std::int32_t day;
-    std::int32_t year;  // within the century, as typed
-};
 
 // "st", "nd" or "rd" for the listed days 1, 2, 3, 21, 22, 23 and 31; "th" for every other value.
 [[nodiscard]] std::string_view ordinal_suffix(std::int32_t day) noexcept;
@@ -21,4 +15,4 @@ struct entered_date {
 
 // Writes "Dated this <day><suffix> day of <month>, 20<year>." and a line break to `fd`;
 // every value yields a complete line. Gives 0, or the error number of a failed write.
-[[nodiscard]] int write_dated_line(const entered_date& date, int fd = STDOUT_FILENO) noexcept;
+[[nodiscard]] int write_dated_line(const entered_date& date, int fd) noexcept;

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
-// Writes that the system takes only in part are carried on until all is written.
+// Writes that the system accepts only in part are carried on until all is written.
 #include "output_stream.hpp"
 
+#include "retrying.hpp"
 #include "system/system.hpp"
 
 #include <algorithm>
@@ -44,8 +45,8 @@ int output_stream::flush() noexcept {
     std::string_view pending(buffer_.data(), used_);
     used_ = 0;
     while (!pending.empty() && error_ == 0) {
-        const ssize_t written = sys::retrying(
-            fd_, POLLOUT, [&] { return sys::write(fd_, pending.data(), pending.size()); });
+        const ssize_t written =
+            retrying(fd_, POLLOUT, [&] { return sys::write(fd_, pending.data(), pending.size()); });
         if (written < 0) {
             error_ = static_cast<int>(-written);
         } else {

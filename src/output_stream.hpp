@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
-// Pieces gather in a buffer and go out in one write when flushed, or sooner when it is full.
+// Text gathers in a buffer and goes out in one write when flushed, or sooner when it is full.
 class output_stream {
 public:
     explicit output_stream(int fd) noexcept : fd_(fd) {}

@@ -1,10 +1,9 @@
 // SPDX-License-Identifier: MIT
-// The few system calls the program makes, behind one interface so that the program can run
-// either on the C library or on its own start-up without it.
+// What the program asks of the system, one question a call, behind one interface: answered
+// through the C library, by system calls made directly, or by the fuzzer's simulated system.
 #pragma once
 
 #include <array>
-#include <cerrno>
 #include <cstddef>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -15,7 +14,7 @@ namespace sys {
 
 [[nodiscard]] ssize_t read(int fd, void* buffer, std::size_t size) noexcept;
 [[nodiscard]] ssize_t write(int fd, const void* data, std::size_t size) noexcept;
-// Reads from a socket without taking what is read.
+// Looks at the bytes waiting in a socket without consuming them.
 [[nodiscard]] ssize_t peek(int fd, void* buffer, std::size_t size) noexcept;
 // Copies up to `size` bytes from pipe `in` into pipe `out`, leaving them in `in`.
 [[nodiscard]] ssize_t tee(int in, int out, std::size_t size) noexcept;
@@ -29,24 +28,8 @@ namespace sys {
 // A copy of `fd` numbered `lowest` or above, closed on exec.
 [[nodiscard]] int duplicate_at_least(int fd, int lowest) noexcept;
 int close(int fd) noexcept;
+
 // Waits until `fd` is ready for `events` (POLLIN, POLLOUT); minus the error number on failure.
 [[nodiscard]] int wait_for(int fd, short events) noexcept;
-
-// Makes `call` on `fd` until it is neither interrupted nor finds a non-blocking `fd` not ready
-// for `events`, and gives its last result. A wait that the system refuses (poll(2) fails with
-// no descriptor to spare, say) is the call's failure, rather than a loop that spins.
-template <typename Call>
-ssize_t retrying(int fd, short events, Call call) noexcept {
-    for (;;) {
-        const ssize_t result = call();
-        if (result == -EAGAIN) {
-            if (const int waited = wait_for(fd, events); waited < 0 && waited != -EINTR) {
-                return waited;
-            }
-        } else if (result != -EINTR) {
-            return result;
-        }
-    }
-}
 
 }  // namespace sys

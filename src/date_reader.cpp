@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
-// Input is looked at in large pieces, and whatever the date did not need is left in place by the
-// means the kind of input offers: the file offset, a copy of a pipe's bytes, a peek at a socket.
-// A terminal is read one byte at a time, to the end of the date's line and no further.
-#include "date_input.hpp"
+// Input is looked at up to 64 KiB at a time, and whatever the date did not need is left in place
+// by the means the kind of input offers: the file offset, a copy of a pipe's bytes, a peek at a
+// socket. A terminal is read one byte at a time, to the end of the date's line and no further.
+#include "date_reader.hpp"
 
+#include "date_scanner.hpp"
+#include "retrying.hpp"
 #include "system/system.hpp"
 
 #include <array>
@@ -14,26 +16,27 @@
 
 namespace {
 
-constexpr std::size_t piece_size = std::size_t{64} * 1024;
+constexpr std::size_t look_size = std::size_t{64} * 1024;
 
 enum class input_kind : std::uint8_t {
-    seekable,  // given back by moving the offset
-    terminal,  // one byte at a time; the rest of the date's line goes
-    pipe,      // looked at with tee(2) and consumed as far as the date goes
-    socket,    // looked at with MSG_PEEK and consumed as far as the date goes
-    stream,    // anything else: one byte at a time, so at most one byte too many
+    seekable,        // given back by moving the offset
+    terminal,        // one byte at a time; the rest of the date's line goes
+    pipe,            // looked at with tee(2) and consumed as far as the date goes
+    socket,          // looked at with MSG_PEEK and consumed as far as the date goes
+    byte_at_a_time,  // anything else: consumed as read, so at most one byte too many
 };
 
 struct input_source {
     int fd;
     input_kind kind;
-    // The pipe that tee(2) copies the input's bytes into, so they can be read without taking them.
+    // The pipe that tee(2) copies the input's bytes into, so they can be read without
+    // consuming them.
     int copy_read = -1;
     int copy_write = -1;
 };
 
 ssize_t read_some(int fd, std::span<char> buffer) noexcept {
-    return sys::retrying(fd, POLLIN, [&] { return sys::read(fd, buffer.data(), buffer.size()); });
+    return retrying(fd, POLLIN, [&] { return sys::read(fd, buffer.data(), buffer.size()); });
 }
 
 // Keeps the standard streams' numbers free: a pipe opened while one of them is closed would
@@ -57,10 +60,6 @@ int open_copy_pipe(std::array<int, 2>& ends) noexcept {
     return opened;
 }
 
-date_reading failed_read(ssize_t error) noexcept {
-    return {scan_outcome::mismatch, {}, static_cast<int>(-error), false, false};
-}
-
 // Enter gives a line feed, or a carriage return where the terminal does not translate it.
 constexpr bool is_line_end(char byte) noexcept {
     return byte == '\n' || byte == '\r';
@@ -82,7 +81,7 @@ input_source open_source(int fd, const struct stat& status) noexcept {
         return {fd, input_kind::pipe, above_standard_streams(copy[0]),
                 above_standard_streams(copy[1])};
     }
-    return {fd, input_kind::stream};
+    return {fd, input_kind::byte_at_a_time};
 }
 
 void close_source(const input_source& source) noexcept {
@@ -107,10 +106,10 @@ ssize_t read_exactly(int fd, std::span<char> buffer) noexcept {
 }
 
 ssize_t look_at_pipe(input_source& source, std::span<char> buffer) noexcept {
-    const ssize_t copied = sys::retrying(
+    const ssize_t copied = retrying(
         source.fd, POLLIN, [&] { return sys::tee(source.fd, source.copy_write, buffer.size()); });
     if (copied < 0) {
-        source.kind = input_kind::stream;  // no tee(2) for this pipe: fall back to single bytes
+        source.kind = input_kind::byte_at_a_time;  // no tee(2) for this pipe
         return read_some(source.fd, buffer.first(1));
     }
     // Where the input's writer sends packets (O_DIRECT), the copy holds them as packets too and
@@ -129,11 +128,10 @@ ssize_t look(input_source& source, std::span<char> buffer) noexcept {
         case input_kind::pipe:
             return look_at_pipe(source, buffer);
         case input_kind::socket:
-            return sys::retrying(source.fd, POLLIN, [&] {
-                return sys::peek(source.fd, buffer.data(), buffer.size());
-            });
+            return retrying(source.fd, POLLIN,
+                            [&] { return sys::peek(source.fd, buffer.data(), buffer.size()); });
         case input_kind::terminal:
-        case input_kind::stream:
+        case input_kind::byte_at_a_time:
             return read_some(source.fd, buffer.first(1));
     }
     return -EINVAL;
@@ -141,19 +139,20 @@ ssize_t look(input_source& source, std::span<char> buffer) noexcept {
 
 // Consumes from the input the bytes, of those looked at, that the scanner took; 0, or minus the
 // error number.
-ssize_t consume(const input_source& source, std::span<char> buffer, std::size_t taken) noexcept {
+ssize_t consume(const input_source& source, std::span<char> looked, std::size_t taken) noexcept {
     switch (source.kind) {
         case input_kind::seekable:
-            // Seeking back a piece that was read: beyond what a failed lseek could lose.
-            if (taken < buffer.size()) {
-                (void)sys::lseek(source.fd, -static_cast<off_t>(buffer.size() - taken), SEEK_CUR);
+            // The bytes after the date were read: the offset is moved back over them, and a
+            // move that fails leaves them read.
+            if (taken < looked.size()) {
+                (void)sys::lseek(source.fd, -static_cast<off_t>(looked.size() - taken), SEEK_CUR);
             }
             return 0;
         case input_kind::pipe:
         case input_kind::socket:
-            return read_exactly(source.fd, buffer.first(taken));
+            return read_exactly(source.fd, looked.first(taken));
         case input_kind::terminal:
-        case input_kind::stream:
+        case input_kind::byte_at_a_time:
             return 0;
     }
     return 0;
@@ -172,17 +171,41 @@ bool finish_line(const input_source& source) noexcept {
     return false;
 }
 
-date_reading scan_source(input_source& source) noexcept {
+read_outcome outcome_of(scan_outcome scanned) noexcept {
+    switch (scanned) {
+        case scan_outcome::complete:
+            return read_outcome::date;
+        case scan_outcome::out_of_range:
+            return read_outcome::out_of_range;
+        case scan_outcome::needs_more:  // a finished read has settled the scanner
+        case scan_outcome::mismatch:
+            break;
+    }
+    return read_outcome::no_date;
+}
+
+typed_line line_at(const input_source& source, bool ended_line) noexcept {
+    if (source.kind != input_kind::terminal) {
+        return typed_line::not_typed;
+    }
+    return ended_line ? typed_line::ended : typed_line::left_open;
+}
+
+read_result failed_read(const input_source& source, ssize_t error) noexcept {
+    return {read_outcome::read_error, {}, static_cast<int>(-error), line_at(source, false)};
+}
+
+read_result scan_source(input_source& source) noexcept {
     date_scanner scanner;
     bool ended_line = false;
     bool ended_input = false;
     // Not on the stack: the program runs in a stack of a few KiB, and a large frame would be
     // probed page by page under stack clash protection.
-    static std::array<char, piece_size> buffer;
+    static std::array<char, look_size> buffer;
     while (!scanner.settled()) {
         const ssize_t got = look(source, buffer);
         if (got < 0) {
-            return failed_read(got);
+            return failed_read(source, got);
         }
         if (got == 0) {
             scanner.end_of_input();
@@ -193,25 +216,24 @@ date_reading scan_source(input_source& source) noexcept {
         const std::size_t taken = scanner.feed({looked.data(), looked.size()});
         ended_line = is_line_end(looked.back());
         if (const ssize_t error = consume(source, looked, taken); error < 0) {
-            return failed_read(error);
+            return failed_read(source, error);
         }
     }
-    const bool at_terminal = source.kind == input_kind::terminal;
-    if (at_terminal && !ended_line && !ended_input) {
+    if (source.kind == input_kind::terminal && !ended_line && !ended_input) {
         ended_line = finish_line(source);
     }
-    return {scanner.outcome(), scanner.date(), 0, at_terminal, at_terminal && ended_line};
+    return {outcome_of(scanner.outcome()), scanner.date(), 0, line_at(source, ended_line)};
 }
 
 }  // namespace
 
-date_reading read_date(int fd) noexcept {
+read_result read_date(int fd) noexcept {
     struct stat status {};
     if (const int error = sys::fstat(fd, status); error < 0) {
-        return failed_read(error);
+        return {read_outcome::read_error, {}, -error, typed_line::not_typed};
     }
     input_source source = open_source(fd, status);
-    const date_reading reading = scan_source(source);
+    const read_result result = scan_source(source);
     close_source(source);
-    return reading;
+    return result;
 }

@@ -1,0 +1,34 @@
+// SPDX-License-Identifier: MIT
+// Reads the date from standard input, consuming no more of it than the date needs.
+#pragma once
+
+#include "entered_date.hpp"
+
+#include <cstdint>
+
+enum class read_outcome : std::uint8_t {
+    date,          // all three numbers were read
+    no_date,       // the input ended or stopped fitting the pattern before the third number
+    out_of_range,  // a number lies outside the signed 32-bit range
+    read_error,    // the input could not be read
+};
+
+// Where the typing left the terminal's line, for the screen to start the answer below it.
+enum class typed_line : std::uint8_t {
+    not_typed,  // the input is no terminal
+    ended,      // the last byte read at the terminal ended a line
+    left_open,  // the reading at the terminal stopped inside a line
+};
+
+struct read_result {
+    read_outcome outcome;
+    entered_date date;  // the date read, when outcome is read_outcome::date
+    int error;          // the error number, when outcome is read_outcome::read_error; else 0
+    typed_line line;
+};
+
+// Reads one date from `fd` by the pattern "%d /%d /%d", consuming no more of the input than
+// the date needs where the kind of input allows: from a file, the rest stays at the file offset;
+// from a pipe or a socket, only the date's bytes are consumed; from a terminal, the rest of the
+// date's line goes with it, and the lines after it stay.
+[[nodiscard]] read_result read_date(int fd) noexcept;

@@ -1,0 +1,41 @@
+// SPDX-License-Identifier: MIT
+// A terminal holds the prompt and the echo of the typing on one line until a line end is typed,
+// so what the program writes next may have to end that line first.
+#include "screen_line.hpp"
+
+#include "output_stream.hpp"
+#include "system/system.hpp"
+
+#include <unistd.h>
+
+namespace {
+
+void end_screen_line() noexcept {
+    output_stream line_break(STDOUT_FILENO);
+    line_break.put("\n");
+    (void)line_break.flush();  // a screen that cannot be written shows no glued line either
+}
+
+// Whether standard output is the terminal that the input is, so that the echo of the typing
+// went to the screen the answer goes to.
+bool output_is_input_terminal() noexcept {
+    struct stat input {};
+    struct stat output {};
+    return sys::fstat(STDIN_FILENO, input) == 0 && sys::fstat(STDOUT_FILENO, output) == 0 &&
+           S_ISCHR(output.st_mode) && output.st_rdev == input.st_rdev;
+}
+
+}  // namespace
+
+void start_message_line(typed_line line) noexcept {
+    // Asked only on the way out with a message: a run that succeeds needs no terminal check.
+    if (line != typed_line::ended && sys::is_terminal(STDOUT_FILENO)) {
+        end_screen_line();
+    }
+}
+
+void start_answer_line(typed_line line) noexcept {
+    if (line == typed_line::left_open && output_is_input_terminal()) {
+        end_screen_line();
+    }
+}
