@@ -15,12 +15,25 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_STRIP_FILES ON)
-if(DATE_LINK_DYNAMIC)
+# The package is of the architecture that the program was built for, which in a cross build is
+# not the build machine's, which cpack would name.
+find_program(DATE_DPKG_ARCHITECTURE dpkg-architecture)
+if(DATE_DPKG_ARCHITECTURE AND CMAKE_CXX_LIBRARY_ARCHITECTURE)
+    execute_process(
+        COMMAND ${DATE_DPKG_ARCHITECTURE} --target-type ${CMAKE_CXX_LIBRARY_ARCHITECTURE}
+            --query DEB_TARGET_ARCH
+        OUTPUT_VARIABLE CPACK_DEBIAN_PACKAGE_ARCHITECTURE OUTPUT_STRIP_TRAILING_WHITESPACE
+        ERROR_QUIET COMMAND_ERROR_IS_FATAL ANY)
+elseif(CMAKE_CROSSCOMPILING)
+    message(WARNING "dpkg-architecture is missing (Debian package dpkg-dev): a package of this "
+        "cross build would name the build machine's architecture")
+endif()
+if(DATE_PROGRAM_LINKING STREQUAL dynamic)
     # Only the C library is loaded; dpkg-shlibdeps names its version.
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 else()
-    install(FILES ${CMAKE_CURRENT_LIST_DIR}/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
-        RENAME 04-date)
+    install(FILES ${CMAKE_CURRENT_LIST_DIR}/lintian-overrides-${DATE_PROGRAM_LINKING}
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME 04-date)
 endif()
 set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR}/package)
 

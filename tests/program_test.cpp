@@ -18,6 +18,7 @@ const std::string prompt = "Enter date (mm/dd/yy):";
 const std::string no_date = "04-date: expected a date as mm/dd/yy\n";
 const std::string too_large = "04-date: number out of range\n";
 constexpr bool program_loads_libraries = DATE_PROGRAM_LOADS_LIBRARIES;
+constexpr bool program_is_emulated = DATE_PROGRAM_EMULATED;
 
 std::string report(std::string_view input, const program_run& run) {
     return "input \"" + std::string(input) + "\" gave status " + std::to_string(run.exit_status) +
@@ -121,7 +122,6 @@ TEST(Program, AnswersHoweverItIsStarted) {
         {"no arguments at all, not even its name", R"(exec perl -e 'exec {$ENV{P}} ()')"},
         {"many arguments", R"("$P" $(seq 100000))"},
         {"an empty environment", R"(exec env -i "$P")"},
-        {"a stack of 16 KiB", R"(ulimit -s 16 && exec "$P")"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
@@ -212,8 +212,6 @@ TEST(Program, HoldsUnderOddInputsAndTightLimits) {
         R"(perl -MFcntl -e 'fcntl(STDOUT, F_SETFL, O_DIRECT) or die "O_DIRECT: $!";
            for (@ARGV) { s/\\n/\n/g; $_ eq "wait" ? select(undef, undef, undef, 0.2)
                                                   : syswrite(STDOUT, $_) }' )";
-    const std::string nonblocking_input =
-        R"(perl -MFcntl -e 'fcntl(STDIN, F_SETFL, O_NONBLOCK) or die "O_NONBLOCK: $!"'; )";
     // Faults that no real input makes cheaply, injected into the program's system calls.
     const std::string under_strace =
         R"(command -v strace >/dev/null || { echo 'strace is missing' >&2; exit 127; };
@@ -234,20 +232,10 @@ TEST(Program, HoldsUnderOddInputsAndTightLimits) {
         std::string out;
         std::string err;
         int exit_status;
-        bool without_spare_descriptors = false;  // so a program that loads libraries can't start
     } rows[] = {
         {"a date in packets of one byte and more", packets + R"(7 / 1 wait 9 '/14\n' | "$P")",
          answer, "", 0},
         {"a date in packets of two", packets + R"(7/ 1 wait '9/14\n' | "$P")", answer, "", 0},
-        {"no descriptor to wait with",
-         "sleep 1 | { " + nonblocking_input + R"(ulimit -n 0; exec "$P"; })", prompt,
-         "04-date: read error: Invalid argument\n", 1, true},
-        {"no descriptor to spare, two runs on a pipe",
-         R"(printf '7/19/14\n8/1/20\n' | { (ulimit -n 3; exec "$P"); (ulimit -n 3; exec "$P"); })",
-         answer + prompt + "Dated this 1st day of August, 2020.\n", "", 0, true},
-        {"a soft limit that leaves no descriptor to spare",
-         R"(printf '7/19/14\n8/1/20\n' | { (ulimit -S -n 3; exec "$P"); cat; })",
-         answer + "\n8/1/20\n", "", 0, true},
         {"a file that reaches its size limit in the middle of the answer",
          R"(trap '' XFSZ; f=$(mktemp); head -c 470 /dev/zero >"$f";
             echo 7/19/14 | (ulimit -f 1; exec "$P" >>"$f"); s=$?; tail -c 20 "$f"; rm "$f"; exit $s)",
@@ -268,6 +256,44 @@ TEST(Program, HoldsUnderOddInputsAndTightLimits) {
             system($ENV{P}); my (undef, undef, $user, $system) = times;
             print $user + $system < 0.5 ? " waited idle\n" : " spun\n"'; } 3>&1)",
          answer + " waited idle\n writer closes\n", "", 0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        const program_run run = run_script(row.script, "", input_from::closed);
+        EXPECT_EQ(run.out, row.out);
+        EXPECT_EQ(run.err, row.err);
+        EXPECT_EQ(run.exit_status, row.exit_status);
+    }
+}
+
+// Limits that the shell sets before the program starts bind whatever runs first: they show the
+// program only when nothing starts it, no emulator and (for descriptors) no loader.
+TEST(Program, HoldsUnderLimitsSetBeforeItStarts) {
+    if (program_is_emulated) {
+        GTEST_SKIP() << "skipped, because the limits would bind the emulator, not the program";
+    }
+    const std::string answer = prompt + "Dated this 19th day of July, 2014.\n";
+    const std::string nonblocking_input =
+        R"(perl -MFcntl -e 'fcntl(STDIN, F_SETFL, O_NONBLOCK) or die "O_NONBLOCK: $!"'; )";
+    const struct {
+        std::string_view what;
+        std::string script;
+        std::string out;
+        std::string err;
+        int exit_status;
+        bool without_spare_descriptors;  // so a program that loads libraries can't start
+    } rows[] = {
+        {"a stack of 16 KiB", R"(echo 7/19/14 | { ulimit -s 16 && exec "$P"; })", answer, "", 0,
+         false},
+        {"no descriptor to wait with",
+         "sleep 1 | { " + nonblocking_input + R"(ulimit -n 0; exec "$P"; })", prompt,
+         "04-date: read error: Invalid argument\n", 1, true},
+        {"no descriptor to spare, two runs on a pipe",
+         R"(printf '7/19/14\n8/1/20\n' | { (ulimit -n 3; exec "$P"); (ulimit -n 3; exec "$P"); })",
+         answer + prompt + "Dated this 1st day of August, 2020.\n", "", 0, true},
+        {"a soft limit that leaves no descriptor to spare",
+         R"(printf '7/19/14\n8/1/20\n' | { (ulimit -S -n 3; exec "$P"); cat; })",
+         answer + "\n8/1/20\n", "", 0, true},
     };
     for (const auto& row : rows) {
         if (row.without_spare_descriptors && program_loads_libraries) {

@@ -9,3 +9,9 @@ have() {
     echo "$1 is missing (Debian package $2): $3 not checked"
     return 1
 }
+# Runs a program of the build's architecture: in a cross build, under the emulator whose
+# command DATE_EMULATOR holds.
+run_built() {
+    # shellcheck disable=SC2086 # the emulator's command is several words
+    ${DATE_EMULATOR:-} "$@"
+}

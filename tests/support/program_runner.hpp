@@ -19,8 +19,9 @@ struct program_run {
     long peak_kib;  // the largest resident set of the program (or the script's processes)
 };
 
-// The built program's path, for commands that name it; DATE_PROGRAM in the environment names
-// another.
+// The built program's path, for commands that name it (in a cross build, a launcher that runs
+// it under the emulator, so that no foreign program is executed directly); DATE_PROGRAM in the
+// environment names another.
 [[nodiscard]] std::string program_path();
 
 // Whether a block device can be set up here (a loop device, which needs privileges).
