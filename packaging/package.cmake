@@ -32,13 +32,20 @@ if(DATE_PROGRAM_LINKING STREQUAL dynamic)
     # Only the C library is loaded; dpkg-shlibdeps names its version.
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 else()
+    # Only the Debian package needs the override: it is left out of `cmake --install`.
     install(FILES ${CMAKE_CURRENT_LIST_DIR}/lintian-overrides-${DATE_PROGRAM_LINKING}
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME 04-date)
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME 04-date
+        COMPONENT debian-package EXCLUDE_FROM_ALL)
 endif()
+set(CPACK_INSTALL_CMAKE_PROJECTS
+    ${PROJECT_BINARY_DIR} ${PROJECT_NAME} ALL /
+    ${PROJECT_BINARY_DIR} ${PROJECT_NAME} debian-package /)
 set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR}/package)
 
-# The package's timestamps are the release's unless SOURCE_DATE_EPOCH says otherwise, so that
-# two builds of one commit give the same bytes.
+# The package's timestamps are the release's unless SOURCE_DATE_EPOCH says otherwise, and its
+# modes are the umask's nowhere, so that two builds of one commit give the same bytes.
 configure_file(${CMAKE_CURRENT_LIST_DIR}/cpack-options.cmake.in cpack-options.cmake @ONLY)
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/cpack-options.cmake)
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/staged-folder-modes.cmake)
+set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/deb-member-modes.cmake)
 include(CPack)

@@ -347,7 +347,17 @@ TEST(Program, ShowsThePromptOnAPipeBeforeAnyInputArrives) {
     EXPECT_EQ(program.wait(), 0);
 }
 
-TEST(Terminal, ConvertsADateTypedAtThePrompt) {
+// What a person sees at a terminal, shown on a pseudo-terminal.
+class Terminal : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!pseudo_terminals_available()) {
+            GTEST_SKIP() << "skipped, because no pseudo-terminal can be opened here";
+        }
+    }
+};
+
+TEST_F(Terminal, ConvertsADateTypedAtThePrompt) {
     interactive_program session = interactive_program::on_terminal({program_path()});
     EXPECT_EQ(session.read_until(prompt, 10s), prompt);
     session.type("7/19/14\n");
@@ -387,7 +397,7 @@ const std::string message_on_screen = "04-date: expected a date as mm/dd/yy\r\n"
 
 // Where the answer or the message starts when the typing did not end its line: on a line of
 // its own on the terminal that holds the open line, and nothing added to any other stream.
-TEST(Terminal, StartsTheAnswerOrMessageOnALineOfItsOwn) {
+TEST_F(Terminal, StartsTheAnswerOrMessageOnALineOfItsOwn) {
     const std::string ready = "ready\r\n";
     const std::string to_file = R"(f=$(mktemp); echo ready; )";
     const std::string show_file = R"(; tr '\n' '|' <"$f"; rm "$f")";
@@ -417,7 +427,7 @@ TEST(Terminal, StartsTheAnswerOrMessageOnALineOfItsOwn) {
 }
 
 // A terminal left non-blocking by another program: the wait for the typing takes no CPU time.
-TEST(Terminal, WaitsIdleAtANonBlockingTerminal) {
+TEST_F(Terminal, WaitsIdleAtANonBlockingTerminal) {
     ::setenv("P", program_path().c_str(), 1);
     interactive_program session = interactive_program::on_terminal(
         {"/usr/bin/perl", "-MFcntl", "-e", R"(fcntl(STDIN, F_SETFL, O_NONBLOCK) or die;
@@ -432,7 +442,7 @@ TEST(Terminal, WaitsIdleAtANonBlockingTerminal) {
 }
 
 // Typed at one terminal, answered on another: that one holds no open line to end.
-TEST(Terminal, AnswersOnAnotherTerminalWithoutAnEmptyLine) {
+TEST_F(Terminal, AnswersOnAnotherTerminalWithoutAnEmptyLine) {
     int other = -1;
     int other_device = -1;
     std::array<char, 64> other_name{};
@@ -454,7 +464,7 @@ TEST(Terminal, AnswersOnAnotherTerminalWithoutAnEmptyLine) {
 
 // The rest of the date's line goes with the date; the lines after it are the next reader's,
 // however they were typed.
-TEST(Terminal, LeavesTheLinesAfterTheDatesLineForTheNextReader) {
+TEST_F(Terminal, LeavesTheLinesAfterTheDatesLineForTheNextReader) {
     const terminal_case rows[] = {
         {"typed at once", R"("$P"; head -n 1)", prompt, "7/19/14 typed on\nnext\n",
          "7/19/14 typed on\r\nnext\r\n" + answer_on_screen + "next\r\n"},

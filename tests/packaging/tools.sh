@@ -1,13 +1,24 @@
 # SPDX-License-Identifier: MIT
-# Sourced by the packaging tests: a tool that a test cannot do without, or one that only adds a
-# check, each named with the Debian package that brings it when it is missing.
+# Sourced by the packaging tests: a tool that a test cannot do without, one that a test is
+# about, each named with the Debian package that brings it when it is missing, and the package
+# that the tests examine.
+
+# Without this tool the test fails.
 need() {
     command -v "$1" >/dev/null || { echo "$1 is missing: install the Debian package $2"; exit 1; }
 }
-have() {
+
+# Without this tool there is nothing to check: ctest reads the status 77 as skipped.
+skip_without() {
     command -v "$1" >/dev/null && return 0
-    echo "$1 is missing (Debian package $2): $3 not checked"
-    return 1
+    echo "skipped, because $1 is missing: install the Debian package $2"
+    exit 77
+}
+
+# Writes the Debian package of build tree $1 into folder $2 and prints its path.
+build_package() {
+    cpack --config "$1/CPackConfig.cmake" -B "$2" >/dev/null
+    ls "$2"/04-date_*.deb
 }
 # Runs a program of the build's architecture: in a cross build, under the emulator whose
 # command DATE_EMULATOR holds.

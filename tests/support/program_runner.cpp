@@ -219,6 +219,17 @@ bool block_devices_available() {
     return true;
 }
 
+bool pseudo_terminals_available() {
+    int controller = -1;
+    int device = -1;
+    if (::openpty(&controller, &device, nullptr, nullptr, nullptr) != 0) {
+        return false;
+    }
+    ::close(device);
+    ::close(controller);
+    return true;
+}
+
 program_run run(std::string_view input, input_from in, output_to out,
                 const std::vector<std::string>& command) {
     (void)sigpipe_ignored;

@@ -27,6 +27,9 @@ struct program_run {
 // Whether a block device can be set up here (a loop device, which needs privileges).
 [[nodiscard]] bool block_devices_available();
 
+// Whether a pseudo-terminal can be opened here (a system without /dev/pts mounted has none).
+[[nodiscard]] bool pseudo_terminals_available();
+
 // Runs `command` (the program itself when empty) with `input` on its standard input.
 [[nodiscard]] program_run run(std::string_view input, input_from in = input_from::file,
                               output_to out = output_to::pipe,
