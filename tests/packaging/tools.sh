@@ -1,3 +1,4 @@
+# shellcheck shell=sh
 # SPDX-License-Identifier: MIT
 # Sourced by the packaging tests: a tool that a test cannot do without, one that a test is
 # about, each named with the Debian package that brings it when it is missing, and the package
