@@ -1,8 +1,8 @@
 # shellcheck shell=sh
 # SPDX-License-Identifier: MIT
 # Sourced by the packaging tests: a tool that a test cannot do without, one that a test is
-# about, each named with the Debian package that brings it when it is missing, and the package
-# that the tests examine.
+# about, each named with the Debian package that brings it when it is missing; the package
+# that the tests examine, and the built program run as its architecture needs.
 
 # Without this tool the test fails.
 need() {
@@ -21,6 +21,7 @@ build_package() {
     cpack --config "$1/CPackConfig.cmake" -B "$2" >/dev/null
     ls "$2"/04-date_*.deb
 }
+
 # Runs a program of the build's architecture: in a cross build, under the emulator whose
 # command DATE_EMULATOR holds.
 run_built() {
