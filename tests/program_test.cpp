@@ -25,6 +25,13 @@ std::string report(std::string_view input, const program_run& run) {
            ", stdout \"" + run.out + "\", stderr \"" + run.err + "\"";
 }
 
+// A scenario's command line for the shell: its path quoted, then `arguments` as they are.
+std::string scenario_command(std::string_view name, std::string_view arguments = "") {
+    std::string command = "'";
+    command.append(scenario_path(name)).append("' ").append(arguments);
+    return command;
+}
+
 constexpr input_from every_input_kind[] = {input_from::file, input_from::pipe, input_from::socket};
 
 std::string name_of(input_from in) {
@@ -203,29 +210,10 @@ TEST(Program, ConvertsOneDatePerRunFromSharedInput) {
     }
 }
 
-// Inputs and limits that a hostile user or system can set up; each script's standard output
-// and the program's messages.
+// Inputs and limits that a hostile user or system can set up, each made by a scenario in
+// tests/scenarios; the scenario's standard output and the program's messages.
 TEST(Program, HoldsUnderOddInputsAndTightLimits) {
     const std::string answer = prompt + "Dated this 19th day of July, 2014.\n";
-    // Writes each argument as one packet (a pipe in packet mode), "wait" pausing a little.
-    const std::string packets =
-        R"(perl -MFcntl -e 'fcntl(STDOUT, F_SETFL, O_DIRECT) or die "O_DIRECT: $!";
-           for (@ARGV) { s/\\n/\n/g; $_ eq "wait" ? select(undef, undef, undef, 0.2)
-                                                  : syswrite(STDOUT, $_) }' )";
-    // Faults that no real input makes cheaply, injected into the program's system calls.
-    const std::string under_strace =
-        R"(command -v strace >/dev/null || { echo 'strace is missing' >&2; exit 127; };
-           export ASAN_OPTIONS=detect_leaks=0; )";
-    // The reads of the input alone end it, the pipe named as strace names it.
-    const std::string reads_of_the_pipe_ending =
-        under_strace +
-        R"(printf '7/19/14\n' | { p=$(readlink /proc/self/fd/0);
-           strace -f -o /dev/null -P "$p" -e inject=read:retval=0 timeout 10 "$P"; })";
-    const auto read_failing_with = [&](std::string_view error) {
-        return under_strace + R"(f=$(mktemp); echo 7/19/14 >"$f";
-            strace -o /dev/null -P "$f" -e inject=read:error=)" +
-               std::string(error) + R"( "$P" <"$f"; s=$?; rm "$f"; exit $s)";
-    };
     const struct {
         std::string_view what;
         std::string script;
@@ -233,28 +221,24 @@ TEST(Program, HoldsUnderOddInputsAndTightLimits) {
         std::string err;
         int exit_status;
     } rows[] = {
-        {"a date in packets of one byte and more", packets + R"(7 / 1 wait 9 '/14\n' | "$P")",
+        {"a date in packets of one byte and more",
+         scenario_command("date-in-packets", R"(7 / 1 wait 9 '/14\n')"), answer, "", 0},
+        {"a date in packets of two", scenario_command("date-in-packets", R"(7/ 1 wait '9/14\n')"),
          answer, "", 0},
-        {"a date in packets of two", packets + R"(7/ 1 wait '9/14\n' | "$P")", answer, "", 0},
         {"a file that reaches its size limit in the middle of the answer",
-         R"(trap '' XFSZ; f=$(mktemp); head -c 470 /dev/zero >"$f";
-            echo 7/19/14 | (ulimit -f 1; exec "$P" >>"$f"); s=$?; tail -c 20 "$f"; rm "$f"; exit $s)",
-         "Dated this 19th day ", "04-date: write error: File too large\n", 1},
-        {"a pipe that refuses tee(2)", under_strace + R"(printf '7/19/14\n8/1/20\n' |
-                           { strace -o /dev/null -e inject=tee:error=EINVAL "$P"; cat; })",
-         answer + "8/1/20\n", "", 0},
-        {"a read error seldom met", read_failing_with("EUCLEAN"), prompt,
+         scenario_command("output-reaches-file-size-limit"), "Dated this 19th day ",
+         "04-date: write error: File too large\n", 1},
+        {"a pipe that refuses tee(2)", scenario_command("pipe-refuses-tee"), answer + "8/1/20\n",
+         "", 0},
+        {"a read error seldom met", scenario_command("read-fails-with", "EUCLEAN"), prompt,
          "04-date: read error: Structure needs cleaning\n", 1},
-        {"a read error without a name", read_failing_with("134"), prompt,
+        {"a read error without a name", scenario_command("read-fails-with", "134"), prompt,
          "04-date: read error: Unknown error 134\n", 1},
-        {"an end of input while the date is consumed", reads_of_the_pipe_ending, prompt,
+        {"an end of input while the date is consumed",
+         scenario_command("input-ends-while-consumed"), prompt,
          "04-date: read error: Input/output error\n", 1},
-        // The writer stays a while after the date: the answer must not wait for it to close.
         {"non-blocking input with nothing typed yet",
-         R"({ (sleep 1; echo 7/19/14; sleep 1; echo ' writer closes' >&3) |
-            perl -MFcntl -e 'fcntl(STDIN, F_SETFL, O_NONBLOCK) or die;
-            system($ENV{P}); my (undef, undef, $user, $system) = times;
-            print $user + $system < 0.5 ? " waited idle\n" : " spun\n"'; } 3>&1)",
+         scenario_command("non-blocking-input-from-a-slow-writer"),
          answer + " waited idle\n writer closes\n", "", 0},
     };
     for (const auto& row : rows) {
@@ -273,32 +257,16 @@ TEST(Program, HoldsUnderLimitsSetBeforeItStarts) {
         GTEST_SKIP() << "skipped, because the limits would bind the emulator, not the program";
     }
     const std::string answer = prompt + "Dated this 19th day of July, 2014.\n";
-    const std::string nonblocking_input =
-        R"(perl -MFcntl -e 'fcntl(STDIN, F_SETFL, O_NONBLOCK) or die "O_NONBLOCK: $!"'; )";
     const struct {
         std::string_view what;
         std::string script;
         std::string out;
         std::string err;
         int exit_status;
-        bool without_spare_descriptors;  // so a program that loads libraries can't start
     } rows[] = {
-        {"a stack of 16 KiB", R"(echo 7/19/14 | { ulimit -s 16 && exec "$P"; })", answer, "", 0,
-         false},
-        {"no descriptor to wait with",
-         "sleep 1 | { " + nonblocking_input + R"(ulimit -n 0; exec "$P"; })", prompt,
-         "04-date: read error: Invalid argument\n", 1, true},
-        {"no descriptor to spare, two runs on a pipe",
-         R"(printf '7/19/14\n8/1/20\n' | { (ulimit -n 3; exec "$P"); (ulimit -n 3; exec "$P"); })",
-         answer + prompt + "Dated this 1st day of August, 2020.\n", "", 0, true},
-        {"a soft limit that leaves no descriptor to spare",
-         R"(printf '7/19/14\n8/1/20\n' | { (ulimit -S -n 3; exec "$P"); cat; })",
-         answer + "\n8/1/20\n", "", 0, true},
+        {"a stack of 16 KiB", R"(echo 7/19/14 | { ulimit -s 16 && exec "$P"; })", answer, "", 0},
     };
     for (const auto& row : rows) {
-        if (row.without_spare_descriptors && program_loads_libraries) {
-            continue;
-        }
         SCOPED_TRACE(row.what);
         const program_run run = run_script(row.script, "", input_from::closed);
         EXPECT_EQ(run.out, row.out);
@@ -307,31 +275,65 @@ TEST(Program, HoldsUnderLimitsSetBeforeItStarts) {
     }
 }
 
+// Without a descriptor to spare a program that loads libraries cannot even start, so these
+// show only the program that loads none.
+TEST(Program, HoldsWithoutDescriptorsToSpare) {
+    if (program_is_emulated || program_loads_libraries) {
+        GTEST_SKIP() << "skipped, because the limits would bind the "
+                     << (program_is_emulated ? "emulator" : "loader") << ", not the program";
+    }
+    const std::string answer = prompt + "Dated this 19th day of July, 2014.\n";
+    const std::string second_answer = prompt + "Dated this 1st day of August, 2020.\n";
+    const struct {
+        std::string_view what;
+        std::string script;
+        std::string out;
+        std::string err;
+        int exit_status;
+    } rows[] = {
+        {"no descriptor to wait with", scenario_command("no-descriptor-to-wait-with"), prompt,
+         "04-date: read error: Invalid argument\n", 1},
+        {"no descriptor to spare, two runs on a pipe",
+         R"(printf '7/19/14\n8/1/20\n' | { (ulimit -n 3; exec "$P"); (ulimit -n 3; exec "$P"); })",
+         answer + second_answer, "", 0},
+        {"a soft limit that leaves no descriptor to spare",
+         R"(printf '7/19/14\n8/1/20\n' | { (ulimit -S -n 3; exec "$P"); cat; })",
+         answer + "\n8/1/20\n", "", 0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        const program_run run = run_script(row.script, "", input_from::closed);
+        EXPECT_EQ(run.out, row.out);
+        EXPECT_EQ(run.err, row.err);
+        EXPECT_EQ(run.exit_status, row.exit_status);
+    }
+}
+
+// The scenario makes each run, so that no process holds it but the program; the peak covers
+// every process of the scenario.
 TEST(Program, ReadsLongRunsInFlatMemory) {
-    // The runs are made by the script, so that no process holds them but the program; the peak
-    // covers every process of the script.
-    const std::string run_of = R"(head -c 67108864 /dev/zero | tr '\0' )";
     const std::string answer = prompt + "Dated this 19th day of July, 2014.\n";
     const struct {
         std::string_view what;
-        std::string make_input;
+        std::string_view before_run_byte_after;
         std::string out;
         std::string err;
+        int exit_status;
     } rows[] = {
-        {"blanks before the date", run_of + "' '; echo 7/19/14", answer, ""},
-        {"leading zeros", "printf 7/; " + run_of + "0; echo 19/14", answer, ""},
-        {"a number of many digits", "printf 7/19/; " + run_of + "1", prompt, too_large},
+        {"blanks before the date", R"('' ' ' '7/19/14\n')", answer, "", 0},
+        {"leading zeros", R"(7/ 0 '19/14\n')", answer, "", 0},
+        {"a number of many digits", R"(7/19/ 1 '')", prompt, too_large, 1},
     };
-    for (const bool from_file : {true, false}) {
+    for (const std::string_view fed_by : {"file", "pipe"}) {
         for (const auto& row : rows) {
-            SCOPED_TRACE(std::string(row.what) + (from_file ? " from a file" : " from a pipe"));
-            const std::string script = from_file
-                                           ? R"(f=$(mktemp); { )" + row.make_input +
-                                                 R"(; } >"$f"; "$P" <"$f"; s=$?; rm "$f"; exit $s)"
-                                           : "{ " + row.make_input + R"(; } | "$P")";
-            const program_run run = run_script(script, "", input_from::closed);
+            SCOPED_TRACE(std::string(row.what) + " from a " + std::string(fed_by));
+            const program_run run =
+                run_script(scenario_command("long-run", std::string(fed_by) + " " +
+                                                            std::string(row.before_run_byte_after)),
+                           "", input_from::closed);
             EXPECT_EQ(run.out, row.out);
             EXPECT_EQ(run.err, row.err);
+            EXPECT_EQ(run.exit_status, row.exit_status);
 #if !defined(__SANITIZE_ADDRESS__)  // the sanitizer's shadow memory is not the program's
             EXPECT_LT(run.peak_kib, 16 * 1024);
 #endif
@@ -373,7 +375,8 @@ struct terminal_case {
     std::string script;  // the program's path is in "$P"
     std::string shown_first;
     std::string_view typed;
-    std::string screen;  // after shown_first, to the end
+    std::string screen;  // all that is shown after shown_first, until the screen ends so
+    int exit_status;     // the session's, which the scenarios make the program's
 };
 
 void expect_screens(std::span<const terminal_case> cases) {
@@ -386,8 +389,8 @@ void expect_screens(std::span<const terminal_case> cases) {
         session.type(row.typed);
         const std::string screen = session.read_until(row.screen, 10s);
         EXPECT_EQ(screen, row.screen);
-        if (screen == row.screen) {
-            session.wait();  // otherwise the session may wait for input forever: it is killed
+        if (screen == row.screen) {  // otherwise it may wait for input forever: it is killed
+            EXPECT_EQ(session.wait(), row.exit_status);
         }
     }
 }
@@ -399,29 +402,29 @@ const std::string message_on_screen = "04-date: expected a date as mm/dd/yy\r\n"
 // its own on the terminal that holds the open line, and nothing added to any other stream.
 TEST_F(Terminal, StartsTheAnswerOrMessageOnALineOfItsOwn) {
     const std::string ready = "ready\r\n";
-    const std::string to_file = R"(f=$(mktemp); echo ready; )";
-    const std::string show_file = R"(; tr '\n' '|' <"$f"; rm "$f")";
+    const std::string output_to_file = scenario_command("one-stream-to-a-file", "out");
+    const std::string errors_to_file = scenario_command("one-stream-to-a-file", "err");
     const terminal_case rows[] = {
-        {"end of input at the prompt", R"("$P")", prompt, "\x04", "\r\n" + message_on_screen},
+        {"end of input at the prompt", R"("$P")", prompt, "\x04", "\r\n" + message_on_screen, 1},
         {"a bad line ended with Enter", R"("$P")", prompt, "7-19-14\n",
-         "7-19-14\r\n" + message_on_screen},
+         "7-19-14\r\n" + message_on_screen, 1},
         {"a date ended with end of input", R"("$P")", prompt, "7/19/14\x04\x04",
-         "7/19/14\r\n" + answer_on_screen},
+         "7/19/14\r\n" + answer_on_screen, 0},
         {"a date and more ended with end of input", R"("$P")", prompt, "7/19/14 x\x04\x04",
-         "7/19/14 x\r\n" + answer_on_screen},
+         "7/19/14 x\r\n" + answer_on_screen, 0},
         {"a number out of range ended with end of input", R"("$P")", prompt,
-         "2147483648/1/1\x04\x04", "2147483648/1/1\r\n04-date: number out of range\r\n"},
+         "2147483648/1/1\x04\x04", "2147483648/1/1\r\n04-date: number out of range\r\n", 1},
         {"closed input", R"("$P" <&-)", "", "",
-         prompt + "\r\n04-date: read error: Bad file descriptor\r\n"},
+         prompt + "\r\n04-date: read error: Bad file descriptor\r\n", 1},
         {"a bad line from a pipe", R"(echo 7-19-14 | "$P")", "", "",
-         prompt + "\r\n" + message_on_screen},
-        {"a date from a pipe", R"(echo 7/19/14 | "$P")", "", "", prompt + answer_on_screen},
-        {"a date ended with end of input, output to a file", to_file + R"("$P" >"$f")" + show_file,
-         ready, "7/19/14\x04\x04", "7/19/14" + prompt + "Dated this 19th day of July, 2014.|"},
-        {"end of input, output to a file", to_file + R"("$P" >"$f")" + show_file, ready, "\x04",
-         message_on_screen + prompt},
-        {"end of input, errors to a file", to_file + R"("$P" 2>"$f")" + show_file, ready + prompt,
-         "\x04", "\r\n04-date: expected a date as mm/dd/yy|"},
+         prompt + "\r\n" + message_on_screen, 1},
+        {"a date from a pipe", R"(echo 7/19/14 | "$P")", "", "", prompt + answer_on_screen, 0},
+        {"a date ended with end of input, output to a file", output_to_file, ready,
+         "7/19/14\x04\x04", "7/19/14" + prompt + "Dated this 19th day of July, 2014.|", 0},
+        {"end of input, output to a file", output_to_file, ready, "\x04",
+         message_on_screen + prompt, 1},
+        {"end of input, errors to a file", errors_to_file, ready + prompt, "\x04",
+         "\r\n04-date: expected a date as mm/dd/yy|", 1},
     };
     expect_screens(rows);
 }
@@ -429,10 +432,8 @@ TEST_F(Terminal, StartsTheAnswerOrMessageOnALineOfItsOwn) {
 // A terminal left non-blocking by another program: the wait for the typing takes no CPU time.
 TEST_F(Terminal, WaitsIdleAtANonBlockingTerminal) {
     ::setenv("P", program_path().c_str(), 1);
-    interactive_program session = interactive_program::on_terminal(
-        {"/usr/bin/perl", "-MFcntl", "-e", R"(fcntl(STDIN, F_SETFL, O_NONBLOCK) or die;
-            system($ENV{P}); my (undef, undef, $user, $system) = times;
-            print $user + $system < 0.5 ? " waited idle\n" : " spun\n")"});
+    interactive_program session =
+        interactive_program::on_terminal({scenario_path("runs-on-non-blocking-input")});
     EXPECT_EQ(session.read_until(prompt, 10s), prompt);
     std::this_thread::sleep_for(1s);
     session.type("7/19/14\n");
@@ -466,13 +467,13 @@ TEST_F(Terminal, AnswersOnAnotherTerminalWithoutAnEmptyLine) {
 // however they were typed.
 TEST_F(Terminal, LeavesTheLinesAfterTheDatesLineForTheNextReader) {
     const terminal_case rows[] = {
-        {"typed at once", R"("$P"; head -n 1)", prompt, "7/19/14 typed on\nnext\n",
-         "7/19/14 typed on\r\nnext\r\n" + answer_on_screen + "next\r\n"},
+        {"typed at once", R"("$P" && head -n 1)", prompt, "7/19/14 typed on\nnext\n",
+         "7/19/14 typed on\r\nnext\r\n" + answer_on_screen + "next\r\n", 0},
         {"typed ahead while another program held the terminal raw",
-         R"(stty raw -echo; echo ready; dd bs=1 count=1 2>/dev/null; stty sane; "$P"; head -n 1)",
-         "ready\n", "x7/19/14\nnext\n", "x" + prompt + answer_on_screen + "next\r\n"},
-        {"pasted while the terminal is raw", R"(stty raw -echo; "$P"; stty sane; head -n 1)",
-         prompt, "7/19/14\nnext\n", "Dated this 19th day of July, 2014.\nnext\r\n"},
+         R"(stty raw -echo; echo ready; dd bs=1 count=1 2>/dev/null; stty sane; "$P" && head -n 1)",
+         "ready\n", "x7/19/14\nnext\n", "x" + prompt + answer_on_screen + "next\r\n", 0},
+        {"pasted while the terminal is raw", R"(stty raw -echo; "$P" && stty sane && head -n 1)",
+         prompt, "7/19/14\nnext\n", "Dated this 19th day of July, 2014.\nnext\r\n", 0},
     };
     expect_screens(rows);
 }

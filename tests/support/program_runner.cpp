@@ -318,6 +318,10 @@ program_run run_script(std::string_view script, std::string_view input, input_fr
     return run(input, in, output_to::pipe, {"/bin/sh", "-c", std::string(script)});
 }
 
+std::string scenario_path(std::string_view name) {
+    return std::string(DATE_SCENARIOS) + "/" + std::string(name);
+}
+
 std::string read_until(int fd, std::string_view expected, std::chrono::milliseconds limit) {
     std::string seen;
     const auto deadline = std::chrono::steady_clock::now() + limit;

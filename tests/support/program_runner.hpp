@@ -39,6 +39,9 @@ struct program_run {
 [[nodiscard]] program_run run_script(std::string_view script, std::string_view input,
                                      input_from in = input_from::file);
 
+// The path of the scenario script `name` in tests/scenarios, which finds the program in "$P".
+[[nodiscard]] std::string scenario_path(std::string_view name);
+
 // Reads `fd` until what came ends with `expected` or `limit` passes; gives what came.
 [[nodiscard]] std::string read_until(int fd, std::string_view expected,
                                      std::chrono::milliseconds limit);

@@ -1,0 +1,32 @@
+# SPDX-License-Identifier: MIT
+# What the scenarios share, sourced by each: the program under test is "$P", and these make
+# the inputs and faults that no plain shell can.
+# shellcheck shell=sh
+set -u
+
+# A file of the scenario's own in "$scratch", removed when the scenario ends; the scenario's
+# exit status stays its own.
+make_scratch() {
+    scratch=$(mktemp)
+    trap 'rm -f "$scratch"' EXIT
+}
+
+# Faults that no real input makes cheaply are injected into the program's system calls.
+need_strace() {
+    command -v strace >/dev/null || { echo 'strace is missing' >&2; exit 127; }
+    # The sanitizer's leak check cannot run under a tracer.
+    export ASAN_OPTIONS=detect_leaks=0
+}
+
+# Writes each argument as one packet (a pipe in packet mode), "\n" as a line break; "wait"
+# pauses a little instead.
+write_packets() {
+    perl -MFcntl -e 'fcntl(STDOUT, F_SETFL, O_DIRECT) or die "O_DIRECT: $!";
+        for (@ARGV) { s/\\n/\n/g; $_ eq "wait" ? select(undef, undef, undef, 0.2)
+                                               : syswrite(STDOUT, $_) }' "$@"
+}
+
+# Sets O_NONBLOCK on standard input's open file, which the program then shares.
+leave_input_non_blocking() {
+    perl -MFcntl -e 'fcntl(STDIN, F_SETFL, O_NONBLOCK) or die "O_NONBLOCK: $!"'
+}
