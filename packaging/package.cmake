@@ -48,4 +48,9 @@ configure_file(${CMAKE_CURRENT_LIST_DIR}/cpack-options.cmake.in cpack-options.cm
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/cpack-options.cmake)
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/staged-folder-modes.cmake)
 set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/deb-member-modes.cmake)
+# The source package is the source release, not a copy of whatever the source folder holds.
+set(CPACK_SOURCE_GENERATOR External)
+set(CPACK_SOURCE_IGNORE_FILES "/")
+configure_file(${CMAKE_CURRENT_LIST_DIR}/source-package.cmake source-package.cmake @ONLY)
+set(CPACK_EXTERNAL_PACKAGE_SCRIPT ${PROJECT_BINARY_DIR}/source-package.cmake)
 include(CPack)
