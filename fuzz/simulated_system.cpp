@@ -71,7 +71,7 @@ struct simulation {
     channel copy;   // the pipe that tee(2) copies into
 };
 
-simulation world;  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables): the system
+simulation world;  // the one system, which every call of the interface asks
 
 [[noreturn]] void impossible(const char* what) {
     std::fprintf(stderr, "the reader %s\n", what);

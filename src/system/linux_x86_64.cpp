@@ -14,7 +14,7 @@
 namespace {
 
 long address(const void* pointer) noexcept {
-    return reinterpret_cast<long>(pointer);  // NOLINT(cppcoreguidelines-pro-type-reinterpret-cast)
+    return reinterpret_cast<long>(pointer);
 }
 
 long size_argument(std::size_t size) noexcept {

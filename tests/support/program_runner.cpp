@@ -200,7 +200,7 @@ void pump(std::string_view input, int& in, int& out, int& err, std::string& out_
     }
 }
 
-const bool sigpipe_ignored = std::signal(SIGPIPE, SIG_IGN) != SIG_ERR;  // NOLINT(cert-err58-cpp)
+const bool sigpipe_ignored = std::signal(SIGPIPE, SIG_IGN) != SIG_ERR;
 
 }  // namespace
 
