@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// Feeds arbitrary bytes to the reader: it must agree with sscanf, refuse out-of-range numbers,
+// Feeds arbitrary bytes to the scanner: it must agree with sscanf, refuse out-of-range numbers,
 // give the same result however the bytes arrive, and never crash.
 #include "date_scanner.hpp"
 #include "scanf_oracle.hpp"
@@ -16,11 +16,11 @@ namespace {
     std::abort();
 }
 
-bool same(const scanned_date& whole, const date_scanner& pieces, std::size_t taken) {
-    return whole.outcome == pieces.outcome() && whole.stored == pieces.stored() &&
-           whole.taken == taken && whole.date.month == pieces.date().month &&
-           (whole.stored < 2 || whole.date.day == pieces.date().day) &&
-           (whole.stored < 3 || whole.date.year == pieces.date().year);
+bool same(const scanned_date& whole, const date_scanner& split, std::size_t taken) {
+    return whole.outcome == split.outcome() && whole.stored == split.stored() &&
+           whole.taken == taken && whole.date.month == split.date().month &&
+           (whole.stored < 2 || whole.date.day == split.date().day) &&
+           (whole.stored < 3 || whole.date.year == split.date().year);
 }
 
 }  // namespace
@@ -31,16 +31,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         report(failure);
     }
 
-    // Split where the first byte says, as reads of any size would.
-    const std::size_t split = size == 0 ? 0 : data[0] % size;
+    // Split in two runs where the first byte says, as reads of any size would.
+    const std::size_t first_run = size == 0 ? 0 : data[0] % size;
     date_scanner scanner;
-    std::size_t taken = scanner.feed(input.substr(0, split));
-    if (taken == split) {
-        taken += scanner.feed(input.substr(split));
+    std::size_t taken = scanner.feed(input.substr(0, first_run));
+    if (taken == first_run) {
+        taken += scanner.feed(input.substr(first_run));
     }
     scanner.end_of_input();
     if (!same(scan_date(input), scanner, taken)) {
-        report("input \"" + printable(input) + "\": fed in two pieces at " + std::to_string(split) +
+        report("input \"" + printable(input) + "\": split at " + std::to_string(first_run) +
                " it scans differently");
     }
     return 0;

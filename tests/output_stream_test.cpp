@@ -46,13 +46,13 @@ TEST(OutputStream, SendsTextsLongerThanItsBufferWholeAndInOrder) {
     for (int i = 0; i < 1000; ++i) {
         text += static_cast<char>('a' + i % 26);
     }
-    for (const std::size_t piece :
+    for (const std::size_t put_size :
          {std::size_t{1}, std::size_t{37}, std::size_t{128}, text.size()}) {
-        SCOPED_TRACE(piece);
+        SCOPED_TRACE(put_size);
         const std::string written = written_through_pipe([&](int fd) {
             output_stream out(fd);
-            for (std::size_t at = 0; at < text.size(); at += piece) {
-                out.put(std::string_view(text).substr(at, piece));
+            for (std::size_t at = 0; at < text.size(); at += put_size) {
+                out.put(std::string_view(text).substr(at, put_size));
             }
             EXPECT_EQ(out.flush(), 0);
         });

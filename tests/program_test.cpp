@@ -369,7 +369,7 @@ TEST_F(Terminal, ConvertsADateTypedAtThePrompt) {
 }
 
 // A script run on a terminal, typed into once `shown_first` is on the screen: all that comes
-// before the script waits for the typing, since the screen is read in whatever pieces come.
+// before the script waits for the typing, since the screen comes in reads of any size.
 struct terminal_case {
     std::string_view what;
     std::string script;  // the program's path is in "$P"

@@ -27,7 +27,7 @@ T* at(std::uintptr_t address) noexcept {
 // x86-64 has one base page size.
 constexpr std::uintptr_t page_size = 4096;
 
-// The relocated pointers become read-only again, as the C library's start-up leaves them.
+// Once relocated, what RELRO covers is made read-only, as the C library's start-up leaves it.
 void protect_relocated(std::uintptr_t base) noexcept {
     const auto* header = at<const Elf64_Phdr>(base + __ehdr_start.e_phoff);
     for (const Elf64_Phdr* end = header + __ehdr_start.e_phnum; header != end; ++header) {
