@@ -80,23 +80,49 @@ TEST(DateScanner, StopsAtTheFirstByteThatDoesNotFit) {
     }
 }
 
-TEST(DateScanner, GivesTheSameResultWhateverPiecesTheInputArrivesIn) {
-    const std::string input = "  +0007 \n/ 19\t/-14 rest";
-    for (std::size_t piece = 1; piece <= input.size(); ++piece) {
-        SCOPED_TRACE(piece);
-        date_scanner scanner;
-        std::size_t taken = 0;
-        for (std::size_t at = 0; at < input.size() && !scanner.settled(); at += piece) {
-            const std::string_view bytes = std::string_view(input).substr(at, piece);
-            taken += scanner.feed(bytes);
+// Fed in runs of every size from one byte up, as reads may give the input, the scanner ends as
+// it does with the input whole: the outcome, the bytes taken and every number stored alike.
+TEST(DateScanner, GivesTheSameResultHoweverTheInputIsSplit) {
+    const struct {
+        std::string_view input;
+        scan_outcome outcome;
+        int stored;
+        std::size_t taken;
+    } rows[] = {
+        {"  +0007 \n/ 19\t/-14 rest", scan_outcome::complete, 3, 18},
+        {"7 / 19 -14", scan_outcome::mismatch, 2, 7},
+        {"7 / 2147483648/1", scan_outcome::out_of_range, 1, 14},
+        {"7 / 19 / 1", scan_outcome::complete, 3, 10},
+    };
+    for (const auto& row : rows) {
+        const scanned_date whole = scan_date(row.input);
+        ASSERT_EQ(whole.outcome, row.outcome) << printable(row.input);
+        ASSERT_EQ(whole.stored, row.stored) << printable(row.input);
+        ASSERT_EQ(whole.taken, row.taken) << printable(row.input);
+        for (std::size_t run_size = 1; run_size <= row.input.size(); ++run_size) {
+            SCOPED_TRACE(printable(row.input) + " in runs of " + std::to_string(run_size));
+            date_scanner scanner;
+            std::size_t taken = 0;
+            for (std::size_t at = 0; at < row.input.size() && !scanner.settled(); at += run_size) {
+                taken += scanner.feed(row.input.substr(at, run_size));
+            }
+            scanner.end_of_input();
+            EXPECT_EQ(scanner.outcome(), whole.outcome);
+            EXPECT_EQ(scanner.stored(), whole.stored);
+            EXPECT_EQ(taken, whole.taken);
+            EXPECT_EQ(scanner.date().month, whole.date.month);
+            if (whole.stored >= 2) {
+                EXPECT_EQ(scanner.date().day, whole.date.day);
+            }
+            if (whole.stored == 3) {
+                EXPECT_EQ(scanner.date().year, whole.date.year);
+            }
         }
-        EXPECT_EQ(scanner.outcome(), scan_outcome::complete);
-        EXPECT_EQ(scanner.date().year, -14);
-        EXPECT_EQ(taken, 18U);
     }
 }
 
-// Inputs built from the pieces a date is made of, with the mistakes people and scripts make.
+// Inputs built from what a date is made of (signs, digits, white space and slashes), with the
+// mistakes people and scripts make.
 class date_like_inputs {
 public:
     explicit date_like_inputs(std::uint32_t seed) : random_(seed) {}
