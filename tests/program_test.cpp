@@ -210,17 +210,30 @@ TEST(Program, ConvertsOneDatePerRunFromSharedInput) {
     }
 }
 
+// A shell script run with nothing on its standard input; the program's path is in "$P".
+struct script_case {
+    std::string_view what;
+    std::string script;
+    std::string out;
+    std::string err;
+    int exit_status;
+};
+
+void expect_runs(std::span<const script_case> cases) {
+    for (const script_case& row : cases) {
+        SCOPED_TRACE(row.what);
+        const program_run run = run_script(row.script, "", input_from::closed);
+        EXPECT_EQ(run.out, row.out);
+        EXPECT_EQ(run.err, row.err);
+        EXPECT_EQ(run.exit_status, row.exit_status);
+    }
+}
+
 // Inputs and limits that a hostile user or system can set up, each made by a scenario in
 // tests/scenarios; the scenario's standard output and the program's messages.
 TEST(Program, HoldsUnderOddInputsAndTightLimits) {
     const std::string answer = prompt + "Dated this 19th day of July, 2014.\n";
-    const struct {
-        std::string_view what;
-        std::string script;
-        std::string out;
-        std::string err;
-        int exit_status;
-    } rows[] = {
+    const script_case rows[] = {
         {"a date in packets of one byte and more",
          scenario_command("date-in-packets", R"(7 / 1 wait 9 '/14\n')"), answer, "", 0},
         {"a date in packets of two", scenario_command("date-in-packets", R"(7/ 1 wait '9/14\n')"),
@@ -241,38 +254,20 @@ TEST(Program, HoldsUnderOddInputsAndTightLimits) {
          scenario_command("non-blocking-input-from-a-slow-writer"),
          answer + " waited idle\n writer closes\n", "", 0},
     };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.what);
-        const program_run run = run_script(row.script, "", input_from::closed);
-        EXPECT_EQ(run.out, row.out);
-        EXPECT_EQ(run.err, row.err);
-        EXPECT_EQ(run.exit_status, row.exit_status);
-    }
+    expect_runs(rows);
 }
 
 // Limits that the shell sets before the program starts bind whatever runs first: they show the
-// program only when nothing starts it, no emulator and (for descriptors) no loader.
+// program only when no emulator starts it.
 TEST(Program, HoldsUnderLimitsSetBeforeItStarts) {
     if (program_is_emulated) {
         GTEST_SKIP() << "skipped, because the limits would bind the emulator, not the program";
     }
     const std::string answer = prompt + "Dated this 19th day of July, 2014.\n";
-    const struct {
-        std::string_view what;
-        std::string script;
-        std::string out;
-        std::string err;
-        int exit_status;
-    } rows[] = {
+    const script_case rows[] = {
         {"a stack of 16 KiB", R"(echo 7/19/14 | { ulimit -s 16 && exec "$P"; })", answer, "", 0},
     };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.what);
-        const program_run run = run_script(row.script, "", input_from::closed);
-        EXPECT_EQ(run.out, row.out);
-        EXPECT_EQ(run.err, row.err);
-        EXPECT_EQ(run.exit_status, row.exit_status);
-    }
+    expect_runs(rows);
 }
 
 // Without a descriptor to spare a program that loads libraries cannot even start, so these
@@ -284,13 +279,7 @@ TEST(Program, HoldsWithoutDescriptorsToSpare) {
     }
     const std::string answer = prompt + "Dated this 19th day of July, 2014.\n";
     const std::string second_answer = prompt + "Dated this 1st day of August, 2020.\n";
-    const struct {
-        std::string_view what;
-        std::string script;
-        std::string out;
-        std::string err;
-        int exit_status;
-    } rows[] = {
+    const script_case rows[] = {
         {"no descriptor to wait with", scenario_command("no-descriptor-to-wait-with"), prompt,
          "04-date: read error: Invalid argument\n", 1},
         {"no descriptor to spare, two runs on a pipe",
@@ -300,13 +289,7 @@ TEST(Program, HoldsWithoutDescriptorsToSpare) {
          R"(printf '7/19/14\n8/1/20\n' | { (ulimit -S -n 3; exec "$P"); cat; })",
          answer + "\n8/1/20\n", "", 0},
     };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.what);
-        const program_run run = run_script(row.script, "", input_from::closed);
-        EXPECT_EQ(run.out, row.out);
-        EXPECT_EQ(run.err, row.err);
-        EXPECT_EQ(run.exit_status, row.exit_status);
-    }
+    expect_runs(rows);
 }
 
 // The scenario makes each run, so that no process holds it but the program; the peak covers
