@@ -2,7 +2,14 @@
 // Relocates the program where the kernel mapped it, before anything reads a pointer: assembly,
 // since it runs before the thread pointer exists (see entry_linux_x86_64.S).
 
+#include <cet.h>
+
 // From elf.h, which only C can include.
+#define PT_DYNAMIC 2
+#define ELF64_EHDR_PHOFF 32
+#define ELF64_EHDR_PHENTSIZE 54
+#define ELF64_EHDR_PHNUM 56
+#define ELF64_PHDR_VADDR 16
 #define DT_RELA 7
 #define DT_RELASZ 8
 #define DT_RELRSZ 35
@@ -11,12 +18,41 @@
 #define ELF64_RELA_SIZE 24
 
     .hidden _DYNAMIC
+    .hidden __ehdr_start
 
     .text
+    .globl load_bias
+    .hidden load_bias
+    .type load_bias, @function
+// load_bias(): how far the kernel moved the program from where it was linked: the run-time
+// address of the dynamic section less the link-time one that its program header holds. The
+// link address is not always 0 (-Ttext-segment, --image-base).
+load_bias:
+    lea __ehdr_start(%rip), %rdx
+    mov ELF64_EHDR_PHOFF(%rdx), %rcx
+    add %rdx, %rcx                      // the first program header
+    movzwl ELF64_EHDR_PHENTSIZE(%rdx), %esi
+    movzwl ELF64_EHDR_PHNUM(%rdx), %edi
+.Lnext_header:
+    test %edi, %edi
+    jz .Lno_dynamic
+    cmpl $PT_DYNAMIC, (%rcx)
+    je .Ldynamic_found
+    add %rsi, %rcx
+    dec %edi
+    jmp .Lnext_header
+.Ldynamic_found:
+    lea _DYNAMIC(%rip), %rax
+    sub ELF64_PHDR_VADDR(%rcx), %rax
+    ret
+.Lno_dynamic:
+    ud2                                 // none: a program that names _DYNAMIC has one
+    .size load_bias, . - load_bias
+
     .globl apply_relocations
     .hidden apply_relocations
     .type apply_relocations, @function
-// apply_relocations(base): adds the load address to every pointer that the linker listed: the
+// apply_relocations(bias): adds the load bias to every pointer that the linker listed: the
 // RELA table, which may hold only relative relocations (any other kind needs a loader, and the
 // build refuses it), and the packed RELR table.
 apply_relocations:

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <elf.h>
 #include <sys/mman.h>
+#include <string_view>
 #include <sys/syscall.h>
 
 // NOLINTBEGIN(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp): the linker's names
@@ -14,6 +15,9 @@ extern "C" {
 [[gnu::visibility("hidden")]] extern const Elf64_Ehdr __ehdr_start;
 [[gnu::visibility("hidden")]] extern void (*const __init_array_start[])();
 [[gnu::visibility("hidden")]] extern void (*const __init_array_end[])();
+// Writes `message` to standard error and ends the process with status 127.
+[[gnu::visibility("hidden"), noreturn]] void stop_start_up(const char* message,
+                                                           std::size_t size) noexcept;
 }
 // NOLINTEND(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
 
@@ -27,16 +31,22 @@ T* at(std::uintptr_t address) noexcept {
 // x86-64 has one base page size.
 constexpr std::uintptr_t page_size = 4096;
 
-// Once relocated, what RELRO covers is made read-only, as the C library's start-up leaves it.
-void protect_relocated(std::uintptr_t base) noexcept {
-    const auto* header = at<const Elf64_Phdr>(base + __ehdr_start.e_phoff);
+// Once relocated, what RELRO covers is made read-only, as the C library's start-up leaves it; a
+// program whose pointers stay writable does not run.
+void protect_relocated(std::uintptr_t bias) noexcept {
+    const auto* header =
+        at<const Elf64_Phdr>(reinterpret_cast<std::uintptr_t>(&__ehdr_start) + __ehdr_start.e_phoff);
     for (const Elf64_Phdr* end = header + __ehdr_start.e_phnum; header != end; ++header) {
         if (header->p_type == PT_GNU_RELRO) {
-            const std::uintptr_t first = (base + header->p_vaddr) & ~(page_size - 1);
+            const std::uintptr_t first = (bias + header->p_vaddr) & ~(page_size - 1);
             const std::uintptr_t last =
-                (base + header->p_vaddr + header->p_memsz) & ~(page_size - 1);
-            sys::system_call(SYS_mprotect, static_cast<long>(first),
-                             static_cast<long>(last - first), PROT_READ);
+                (bias + header->p_vaddr + header->p_memsz) & ~(page_size - 1);
+            if (sys::system_call(SYS_mprotect, static_cast<long>(first),
+                                 static_cast<long>(last - first), PROT_READ) != 0) {
+                constexpr std::string_view refused =
+                    "04-date: the system refused to make relocated data read-only\n";
+                stop_start_up(refused.data(), refused.size());
+            }
         }
     }
 }
@@ -45,9 +55,9 @@ void protect_relocated(std::uintptr_t base) noexcept {
 
 extern "C" {
 
-// Called by the entry before main.
-[[gnu::visibility("hidden")]] void prepare_process() noexcept {
-    protect_relocated(reinterpret_cast<std::uintptr_t>(&__ehdr_start));
+// Called by the entry before main, with how far the program was moved from its link address.
+[[gnu::visibility("hidden")]] void prepare_process(std::uintptr_t bias) noexcept {
+    protect_relocated(bias);
     for (auto* const* constructor = __init_array_start; constructor != __init_array_end;
          ++constructor) {
         (*constructor)();

@@ -3,10 +3,13 @@
 // protection reads it from the first protected frame on (see entry_linux_x86_64.S).
 #include <asm/prctl.h>
 #include <asm/unistd.h>
+#include <cet.h>
 
 #define AT_RANDOM 25
 // Where the x86-64 ABI keeps the stack protector's guard, from the thread pointer.
 #define STACK_GUARD_OFFSET 0x28
+
+    .hidden stop_start_up
 
     .text
     .globl set_thread_pointer
@@ -43,8 +46,19 @@ set_thread_pointer:
     mov $ARCH_SET_FS, %edi
     mov $__NR_arch_prctl, %eax
     syscall
+    test %rax, %rax
+    jnz .Lrefused                       // a sandbox may refuse it: no frame could check its guard
     ret
+.Lrefused:
+    lea refused(%rip), %rdi
+    mov $refused_size, %esi
+    jmp stop_start_up
     .size set_thread_pointer, . - set_thread_pointer
+
+    .section .rodata
+refused:
+    .ascii "04-date: the system refused to set the thread pointer\n"
+    .set refused_size, . - refused
 
     .bss
     .balign 64
