@@ -6,8 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <elf.h>
-#include <sys/mman.h>
 #include <string_view>
+#include <sys/mman.h>
 #include <sys/syscall.h>
 
 // NOLINTBEGIN(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp): the linker's names
@@ -34,8 +34,8 @@ constexpr std::uintptr_t page_size = 4096;
 // Once relocated, what RELRO covers is made read-only, as the C library's start-up leaves it; a
 // program whose pointers stay writable does not run.
 void protect_relocated(std::uintptr_t bias) noexcept {
-    const auto* header =
-        at<const Elf64_Phdr>(reinterpret_cast<std::uintptr_t>(&__ehdr_start) + __ehdr_start.e_phoff);
+    const auto* header = at<const Elf64_Phdr>(reinterpret_cast<std::uintptr_t>(&__ehdr_start) +
+                                              __ehdr_start.e_phoff);
     for (const Elf64_Phdr* end = header + __ehdr_start.e_phnum; header != end; ++header) {
         if (header->p_type == PT_GNU_RELRO) {
             const std::uintptr_t first = (bias + header->p_vaddr) & ~(page_size - 1);

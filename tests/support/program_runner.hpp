@@ -64,6 +64,7 @@ public:
     void type(std::string_view text) const;
     // Ends the input on pipes (a terminal's input stays open) and waits; gives the exit status.
     int wait();
+    [[nodiscard]] int pid() const noexcept { return pid_; }
 
 private:
     interactive_program(int pid, int input, int output)
