@@ -11,9 +11,11 @@ readonly user_path=/usr/local/bin:/usr/bin:/bin:/usr/games
 ordinary_user=
 workspace=$(mktemp -d)
 release_workspace() {
+    # What the user left read-only, the caller may still have to remove.
+    chmod -R u+w "$workspace"
     rm -rf "$workspace"
     if [[ -n $ordinary_user ]]; then
-        userdel "$ordinary_user"
+        userdel "$ordinary_user" || echo "user $ordinary_user is left behind"
     fi
 }
 trap release_workspace EXIT
