@@ -247,11 +247,16 @@ TEST(Program, HoldsUnderOddInputsAndTightLimits) {
          "04-date: read error: Structure needs cleaning\n", 1},
         {"a read error without a name", scenario_command("read-fails-with", "134"), prompt,
          "04-date: read error: Unknown error 134\n", 1},
+        {"a wait for input that is interrupted", scenario_command("wait-is-interrupted"), answer,
+         "", 0},
         {"an end of input while the date is consumed",
          scenario_command("input-ends-while-consumed"), prompt,
          "04-date: read error: Input/output error\n", 1},
-        {"non-blocking input with nothing typed yet",
-         scenario_command("non-blocking-input-from-a-slow-writer"),
+        {"a non-blocking pipe with nothing written yet",
+         scenario_command("non-blocking-input-from-a-slow-writer", "pipe"),
+         answer + " waited idle\n writer closes\n", "", 0},
+        {"a non-blocking socket with nothing written yet",
+         scenario_command("non-blocking-input-from-a-slow-writer", "socket"),
          answer + " waited idle\n writer closes\n", "", 0},
     };
     expect_runs(rows);
