@@ -21,8 +21,8 @@ if(changed)
         "first:\n${changed}")
 endif()
 
-# git archive gives the committed files themselves; tar then sets what git would take from the
-# commit's time and the checkout's umask.
+# git archive gives the committed files themselves, but dated by the commit; tar packs them
+# again, dated by the release and with modes that the umask of their extraction cannot reach.
 set(tree ${OUTPUT}.tree)
 file(REMOVE_RECURSE ${tree})
 file(MAKE_DIRECTORY ${tree})
