@@ -221,6 +221,10 @@ ssize_t peek(int fd, void* buffer, std::size_t size) noexcept {
     return give(buffer, seen);
 }
 
+bool has_tee() noexcept {
+    return true;  // a system without it reads pipes as one whose pipes refuse tee(2) does
+}
+
 ssize_t tee(int in, int out, std::size_t size) noexcept {
     const bool pipes =
         world.plan.kind == simulated_input::pipe || world.plan.kind == simulated_input::packet_pipe;

@@ -77,7 +77,7 @@ input_source open_source(int fd, const struct stat& status) noexcept {
         return {fd, input_kind::socket};
     }
     std::array<int, 2> copy{};
-    if (S_ISFIFO(status.st_mode) && open_copy_pipe(copy) == 0) {
+    if (S_ISFIFO(status.st_mode) && sys::has_tee() && open_copy_pipe(copy) == 0) {
         return {fd, input_kind::pipe, above_standard_streams(copy[0]),
                 above_standard_streams(copy[1])};
     }

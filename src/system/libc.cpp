@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The system calls through the C library, for sanitized and dynamically linked builds and for
-// platforms that the program's own start-up does not cover.
+// platforms that the program's own start-up does not cover: those that POSIX.1-2008 defines.
+// How a pipe is copied is the Linux layer's (libc_linux.cpp) or the POSIX one's (libc_posix.cpp).
+#include "system/or_error.hpp"
 #include "system/system.hpp"
 
 #include <cerrno>
@@ -9,15 +11,6 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
-
-namespace {
-
-template <typename Result>
-Result or_error(Result result) noexcept {
-    return result < 0 ? static_cast<Result>(-errno) : result;
-}
-
-}  // namespace
 
 namespace sys {
 
@@ -33,10 +26,6 @@ ssize_t peek(int fd, void* buffer, std::size_t size) noexcept {
     return or_error(::recv(fd, buffer, size, MSG_PEEK));
 }
 
-ssize_t tee(int in, int out, std::size_t size) noexcept {
-    return or_error(::tee(in, out, size, 0));
-}
-
 off_t lseek(int fd, off_t offset, int whence) noexcept {
     return or_error(::lseek(fd, offset, whence));
 }
@@ -47,10 +36,6 @@ int fstat(int fd, struct stat& status) noexcept {
 
 bool is_terminal(int fd) noexcept {
     return ::isatty(fd) == 1;
-}
-
-int pipe(std::array<int, 2>& ends) noexcept {
-    return or_error(::pipe2(ends.data(), O_CLOEXEC));
 }
 
 int lift_descriptor_limit() noexcept {

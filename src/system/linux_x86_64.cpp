@@ -37,6 +37,10 @@ ssize_t peek(int fd, void* buffer, std::size_t size) noexcept {
     return system_call(SYS_recvfrom, fd, address(buffer), size_argument(size), MSG_PEEK);
 }
 
+bool has_tee() noexcept {
+    return true;
+}
+
 ssize_t tee(int in, int out, std::size_t size) noexcept {
     return system_call(SYS_tee, in, out, size_argument(size), 0);
 }

@@ -16,6 +16,9 @@ namespace sys {
 [[nodiscard]] ssize_t write(int fd, const void* data, std::size_t size) noexcept;
 // Looks at the bytes waiting in a socket without consuming them.
 [[nodiscard]] ssize_t peek(int fd, void* buffer, std::size_t size) noexcept;
+// Whether the system can copy a pipe's bytes without consuming them (tee); where it cannot,
+// a pipe is read a byte at a time.
+[[nodiscard]] bool has_tee() noexcept;
 // Copies up to `size` bytes from pipe `in` into pipe `out`, leaving them in `in`.
 [[nodiscard]] ssize_t tee(int in, int out, std::size_t size) noexcept;
 [[nodiscard]] off_t lseek(int fd, off_t offset, int whence) noexcept;

@@ -1,0 +1,36 @@
+// SPDX-License-Identifier: MIT
+// Pipes where the system offers only what POSIX.1-2008 defines (macOS, the BSDs): nothing
+// copies a pipe's bytes without consuming them, so the reader takes a pipe a byte at a time.
+#include "system/or_error.hpp"
+#include "system/system.hpp"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace sys {
+
+bool has_tee() noexcept {
+    return false;
+}
+
+ssize_t tee(int /*in*/, int /*out*/, std::size_t /*size*/) noexcept {
+    return -ENOSYS;
+}
+
+int pipe(std::array<int, 2>& ends) noexcept {
+    if (::pipe(ends.data()) != 0) {
+        return -errno;
+    }
+    for (const int end : ends) {
+        if (::fcntl(end, F_SETFD, FD_CLOEXEC) != 0) {
+            const int error = errno;
+            ::close(ends[0]);
+            ::close(ends[1]);
+            return -error;
+        }
+    }
+    return 0;
+}
+
+}  // namespace sys
