@@ -57,7 +57,7 @@ std::uintptr_t auxiliary_entry(int pid, std::uint64_t type) {
     std::ifstream auxv("/proc/" + std::to_string(pid) + "/auxv", std::ios::binary);
     for (Elf64_auxv_t entry{}; auxv.read(reinterpret_cast<char*>(&entry), sizeof entry);) {
         if (entry.a_type == type) {
-            return entry.a_un.a_val;
+            return static_cast<std::uintptr_t>(entry.a_un.a_val);
         }
     }
     return 0;
@@ -97,7 +97,8 @@ TEST(StartUp, LeavesRelocatedDataReadOnlyAndNoPageWritableAndExecutable) {
     if (file.header.e_ident[EI_CLASS] != ELFCLASS64) {
         GTEST_SKIP() << "skipped, because the test reads 64-bit programs only";
     }
-    const std::uintptr_t bias = auxiliary_entry(program.pid(), AT_ENTRY) - file.header.e_entry;
+    const auto bias =
+        static_cast<std::uintptr_t>(auxiliary_entry(program.pid(), AT_ENTRY) - file.header.e_entry);
 
     for (const mapping& entry : mappings) {
         EXPECT_FALSE(entry.permissions.find('w') != std::string::npos &&
