@@ -1,18 +1,20 @@
 // SPDX-License-Identifier: MIT
-// A byte-at-a-time matcher, so that the reader can stop exactly where the C library would.
+// A byte-at-a-time matcher, so that the reader can stop exactly where the C library would; only
+// the long runs that cannot change its step are measured many bytes at a time.
 #include "date_scanner.hpp"
+
+#include "byte_runs.hpp"
 
 namespace {
 
 constexpr std::uint64_t largest_magnitude = 2147483648U;  // of -2147483648
 
 constexpr bool is_space(unsigned char byte) noexcept {
-    // The C locale's white space; the program never changes the locale.
-    return byte == ' ' || (byte >= '\t' && byte <= '\r');
+    return is_of(byte_kind::space, byte);
 }
 
 constexpr bool is_digit(unsigned char byte) noexcept {
-    return byte >= '0' && byte <= '9';
+    return is_of(byte_kind::digit, byte);
 }
 
 }  // namespace
@@ -30,17 +32,28 @@ std::size_t date_scanner::feed(std::string_view bytes) noexcept {
 }
 
 std::size_t date_scanner::sweep(std::string_view bytes, std::size_t at) noexcept {
-    // Only runs of white space or digits can make an input long; each gets a loop of its own.
-    const auto byte_at = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+    // Only runs of white space or digits can make an input long; each is measured many bytes at
+    // a time, and the byte that ends it goes through take() as any other.
+    const auto past_run = [&](byte_kind kind) {
+        return at + run_length(kind, {bytes.data() + at, bytes.size() - at});
+    };
     if (step_ == step::before_number || step_ == step::before_slash) {
-        while (at < bytes.size() && is_space(byte_at(at))) {
-            ++at;
-        }
-    } else if (step_ == step::in_digits) {
-        while (at < bytes.size() && is_digit(byte_at(at))) {
-            add_digit(byte_at(at));
-            ++at;
-        }
+        return past_run(byte_kind::space);
+    }
+    if (step_ != step::in_digits) {
+        return at;
+    }
+    if (magnitude_ == 0) {  // leading zeros leave the number at zero
+        at = past_run(byte_kind::zero);
+    }
+    while (at < bytes.size() && is_digit(static_cast<unsigned char>(bytes[at])) &&
+           magnitude_ <= largest_magnitude) {
+        add_digit(static_cast<unsigned char>(bytes[at]));
+        ++at;
+    }
+    // Past the largest magnitude, more digits cannot change what the number is.
+    if (magnitude_ > largest_magnitude) {
+        at = past_run(byte_kind::digit);
     }
     return at;
 }

@@ -5,8 +5,10 @@
 #include "scanf_oracle.hpp"
 
 #include <gtest/gtest.h>
+#include <numeric>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -195,6 +197,51 @@ TEST(DateScanner, AgreesWithTheCLibraryOnGeneratedInputs) {
         if (!failure.empty()) {
             ++disagreements;
             ADD_FAILURE() << failure;
+        }
+    }
+}
+
+TEST(DateScanner, AgreesWithTheCLibraryAcrossLongRuns) {
+    // Where a run of one kind can stand, what it is made of, and what stands around it.
+    const struct {
+        std::string_view before;
+        std::string_view run;  // repeated to the run's length
+        std::string_view after;
+    } places[] = {
+        {"", " \t\n\v\f\r", "7/19/14"},
+        {"7", "\n \r\t\v\f", "/19/14"},
+        {"7/19/", "\r\f\v\n\t ", "14"},
+        {"7/", "0", "19/14"},
+        {"7/19/-", "0", "14 "},
+        {"7/19/2147483648", "0123456789", "/"},
+        {"7/19/-2147483648", "0123456789", ""},
+    };
+    // Bytes beside each kind's, and those that differ from one of them in the top bit alone.
+    constexpr std::string_view ends = "\0\x08\t\r\x0e\x1f !+-/019:\x7f\x80\x89\xa0\xb0\xff"sv;
+    constexpr std::size_t alignments = 16;
+    std::vector<std::size_t> lengths(70);
+    std::iota(lengths.begin(), lengths.end(), std::size_t{0});
+    lengths.insert(lengths.end(), {127, 128, 129, 255, 256, 257});
+    int disagreements = 0;
+    for (const auto& place : places) {
+        for (std::size_t end = 0; end <= ends.size(); ++end) {  // the last: the run ends the rest
+            for (const std::size_t length : lengths) {
+                std::string input(place.before);
+                for (std::size_t i = 0; i < length; ++i) {
+                    input += place.run[i % place.run.size()];
+                }
+                input += end < ends.size() ? ends.substr(end, 1) : "";
+                input += place.after;
+                for (std::size_t offset = 0; offset < alignments && disagreements < 20; ++offset) {
+                    const std::string placed = std::string(offset, 'x') + input;
+                    const std::string failure =
+                        disagreement(std::string_view(placed).substr(offset));
+                    if (!failure.empty()) {
+                        ++disagreements;
+                        ADD_FAILURE() << failure << " at offset " << offset;
+                    }
+                }
+            }
         }
     }
 }

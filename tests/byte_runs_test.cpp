@@ -1,0 +1,113 @@
+// SPDX-License-Identifier: MIT
+// Runs measured many bytes at a time end exactly where the C library's classes of bytes end them,
+// whatever the alignment, the length and the byte that ends them.
+#include "byte_runs.hpp"
+
+#include <cctype>
+#include <gtest/gtest.h>
+#include <numeric>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct measuring_form {
+    std::string_view name;
+    std::size_t (*measure)(byte_kind, std::string_view) noexcept;
+};
+
+const measuring_form forms[] = {
+    {"as the scanner measures", run_length},
+    {"a word at a time", run_length_by_words},
+#if defined(__SSE2__)
+    {"a vector at a time", run_length_by_vectors},
+#endif
+};
+
+struct kind_case {
+    byte_kind kind;
+    std::string_view name;
+    std::string_view members;  // every byte of the kind
+    bool (*belongs)(unsigned char);
+};
+
+const kind_case kinds[] = {
+    {byte_kind::space, "white space", " \t\n\v\f\r",
+     [](unsigned char byte) { return std::isspace(byte) != 0; }},
+    {byte_kind::zero, "zeros", "0", [](unsigned char byte) { return byte == '0'; }},
+    {byte_kind::digit, "digits", "0123456789",
+     [](unsigned char byte) { return std::isdigit(byte) != 0; }},
+};
+
+// Every length through a few blocks of every form: the block that ends the run, the vectors and
+// words after the last block, and the bytes after the last vector or word.
+std::vector<std::size_t> short_runs() {
+    std::vector<std::size_t> lengths(141);
+    std::iota(lengths.begin(), lengths.end(), std::size_t{0});
+    return lengths;
+}
+
+constexpr std::size_t alignments = 16;
+
+// `length` members of the kind from `at`, each member in turn, so that each stands in every lane.
+void fill_run(std::vector<char>& bytes, std::size_t at, std::size_t length,
+              std::string_view members) {
+    for (std::size_t i = 0; i < length; ++i) {
+        bytes[at + i] = members[(at + i) % members.size()];
+    }
+}
+
+TEST(ByteRuns, EndAtTheFirstByteOfAnotherKind) {
+    constexpr std::size_t members_after = 64;  // a byte taken for a member would run into these
+    const std::vector<std::size_t> lengths = short_runs();
+    for (const measuring_form& form : forms) {
+        for (const kind_case& kind : kinds) {
+            std::vector<char> bytes(alignments + lengths.back() + 1 + members_after);
+            fill_run(bytes, 0, bytes.size(), kind.members);
+            for (int end = 0; end < 256; ++end) {
+                if (kind.belongs(static_cast<unsigned char>(end))) {
+                    continue;
+                }
+                for (std::size_t offset = 0; offset < alignments; ++offset) {
+                    for (const std::size_t length : lengths) {
+                        char& ending = bytes[offset + length];
+                        const char member = ending;
+                        ending = static_cast<char>(end);
+                        const std::size_t measured =
+                            form.measure(kind.kind, {bytes.data() + offset, bytes.size() - offset});
+                        ending = member;
+                        if (measured != length) {
+                            ADD_FAILURE() << kind.name << " measured " << form.name << ": "
+                                          << measured << " for a run of " << length << " at offset "
+                                          << offset << " ended by byte " << end;
+                            return;
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
+TEST(ByteRuns, RunToTheEndOfTheBytesAndNoFurther) {
+    // Sized exactly, so that a read past the end shows under the address sanitizer.
+    std::vector<std::size_t> lengths = short_runs();
+    lengths.insert(lengths.end(), {4095, 4096, 4097});  // across a page
+    for (const measuring_form& form : forms) {
+        for (const kind_case& kind : kinds) {
+            for (std::size_t offset = 0; offset < alignments; ++offset) {
+                for (const std::size_t length : lengths) {
+                    std::vector<char> bytes(offset + length, 'x');
+                    fill_run(bytes, offset, length, kind.members);
+                    const std::string_view view(bytes.data() + offset, length);
+                    SCOPED_TRACE(std::string(kind.name) + " measured " + std::string(form.name) +
+                                 ", run of " + std::to_string(length) + " at offset " +
+                                 std::to_string(offset));
+                    ASSERT_EQ(form.measure(kind.kind, view), length);
+                }
+            }
+        }
+    }
+}
+
+}  // namespace
