@@ -3,23 +3,18 @@
 // the machine's drift touches all alike, and prints medians, ratios, instructions and peak memory.
 //
 //   exchange_bench RUNS NAME=PATH...   (the first program is the one compared with the others)
+#include "whole_process.hpp"
+
 #include <algorithm>
 #include <array>
-#include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <optional>
-#include <spawn.h>
 #include <string>
 #include <string_view>
-#include <sys/ptrace.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;  // NOLINT(readability-redundant-declaration): posix_spawn wants it
 
 namespace {
 
@@ -41,62 +36,6 @@ struct contender {
     std::optional<long> peak_kib;
     std::optional<long long> instructions;
 };
-
-struct finished {
-    int status;
-    double micros;
-};
-
-[[noreturn]] void die(const std::string& why) {
-    std::fprintf(stderr, "exchange_bench: %s\n", why.c_str());
-    std::exit(2);
-}
-
-// An unlinked file holding `text`, for the programs' standard streams.
-int scratch_file(std::string_view text) {
-    std::FILE* file = std::tmpfile();
-    if (file == nullptr || std::fwrite(text.data(), 1, text.size(), file) != text.size() ||
-        std::fflush(file) != 0) {
-        die("cannot make a scratch file");
-    }
-    return ::dup(::fileno(file));
-}
-
-std::string contents_of(int fd) {
-    std::string text;
-    std::array<char, 4096> buffer{};
-    ::lseek(fd, 0, SEEK_SET);
-    for (ssize_t got = 0; (got = ::read(fd, buffer.data(), buffer.size())) > 0;) {
-        text.append(buffer.data(), static_cast<std::size_t>(got));
-    }
-    return text;
-}
-
-finished run_once(const std::vector<std::string>& command, int in, int out, int err) {
-    std::vector<char*> argv;
-    argv.reserve(command.size() + 1);
-    for (const std::string& word : command) {
-        argv.push_back(const_cast<char*>(word.c_str()));
-    }
-    argv.push_back(nullptr);
-    ::lseek(in, 0, SEEK_SET);
-    posix_spawn_file_actions_t streams;
-    posix_spawn_file_actions_init(&streams);
-    posix_spawn_file_actions_adddup2(&streams, in, STDIN_FILENO);
-    posix_spawn_file_actions_adddup2(&streams, out, STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&streams, err, STDERR_FILENO);
-
-    const auto start = std::chrono::steady_clock::now();
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, argv[0], &streams, nullptr, argv.data(), environ) != 0) {
-        die("cannot start " + command[0]);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    const auto stop = std::chrono::steady_clock::now();
-    posix_spawn_file_actions_destroy(&streams);
-    return {status, std::chrono::duration<double, std::micro>(stop - start).count()};
-}
 
 // Refuses to time a program that does not hold the exchange right.
 void check_answer(const contender& program, int in) {
@@ -122,49 +61,6 @@ std::optional<long long> instructions_of(const std::string& path, int in) {
         return std::nullopt;
     }
     return std::strtoll(text.c_str() + at + 12, nullptr, 10);
-}
-
-// The program's own peak resident set, read as it exits. A spawned child's rusage would also
-// count the memory of this process, which it shares until exec.
-std::optional<long> peak_kib_of(const std::string& path, int in) {
-    const int null = scratch_file("");
-    ::lseek(in, 0, SEEK_SET);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::dup2(in, STDIN_FILENO);
-        ::dup2(null, STDOUT_FILENO);
-        ::dup2(null, STDERR_FILENO);
-        ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
-        ::execl(path.c_str(), path.c_str(), nullptr);
-        std::_Exit(127);
-    }
-    ::close(null);
-    int status = 0;
-    std::optional<long> peak;
-    ::waitpid(pid, &status, 0);  // stopped at exec
-    ::ptrace(PTRACE_SETOPTIONS, pid, nullptr, PTRACE_O_TRACEEXIT);
-    ::ptrace(PTRACE_CONT, pid, nullptr, nullptr);
-    while (::waitpid(pid, &status, 0) == pid && WIFSTOPPED(status)) {
-        if (status >> 8 == (SIGTRAP | (PTRACE_EVENT_EXIT << 8))) {
-            std::ifstream report("/proc/" + std::to_string(pid) + "/status");
-            for (std::string line; std::getline(report, line);) {
-                if (line.starts_with("VmHWM:")) {
-                    peak = std::strtol(line.c_str() + 6, nullptr, 10);
-                }
-            }
-        }
-        ::ptrace(PTRACE_CONT, pid, nullptr, nullptr);
-    }
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        return std::nullopt;  // not the exchange that was asked for
-    }
-    return peak;
-}
-
-double median(std::vector<double> values) {
-    std::nth_element(values.begin(), values.begin() + static_cast<long>(values.size() / 2),
-                     values.end());
-    return values[values.size() / 2];
 }
 
 std::vector<contender> contenders_from(int count, char** words) {
