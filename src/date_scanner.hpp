@@ -16,7 +16,7 @@ enum class scan_outcome : std::uint8_t {
     out_of_range,  // a number lies outside the signed 32-bit range
 };
 
-// Takes the bytes of a date in runs of any size, so that input can be fed as it arrives.
+// Takes the bytes of a date in feeds of any size, so that input can be fed as it arrives.
 class date_scanner {
 public:
     // Takes bytes from the front of `bytes` while they fit the pattern and returns how many it

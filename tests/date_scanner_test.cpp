@@ -82,7 +82,7 @@ TEST(DateScanner, StopsAtTheFirstByteThatDoesNotFit) {
     }
 }
 
-// Fed in runs of every size from one byte up, as reads may give the input, the scanner ends as
+// Fed in feeds of every size from one byte up, as reads may give the input, the scanner ends as
 // it does with the input whole: the outcome, the bytes taken and every number stored alike.
 TEST(DateScanner, GivesTheSameResultHoweverTheInputIsSplit) {
     const struct {
@@ -101,12 +101,12 @@ TEST(DateScanner, GivesTheSameResultHoweverTheInputIsSplit) {
         ASSERT_EQ(whole.outcome, row.outcome) << printable(row.input);
         ASSERT_EQ(whole.stored, row.stored) << printable(row.input);
         ASSERT_EQ(whole.taken, row.taken) << printable(row.input);
-        for (std::size_t run_size = 1; run_size <= row.input.size(); ++run_size) {
-            SCOPED_TRACE(printable(row.input) + " in runs of " + std::to_string(run_size));
+        for (std::size_t feed_size = 1; feed_size <= row.input.size(); ++feed_size) {
+            SCOPED_TRACE(printable(row.input) + " in feeds of " + std::to_string(feed_size));
             date_scanner scanner;
             std::size_t taken = 0;
-            for (std::size_t at = 0; at < row.input.size() && !scanner.settled(); at += run_size) {
-                taken += scanner.feed(row.input.substr(at, run_size));
+            for (std::size_t at = 0; at < row.input.size() && !scanner.settled(); at += feed_size) {
+                taken += scanner.feed(row.input.substr(at, feed_size));
             }
             scanner.end_of_input();
             EXPECT_EQ(scanner.outcome(), whole.outcome);
