@@ -43,7 +43,13 @@ std::size_t run_by_the_c_library(byte_kind kind, std::string_view input) {
 }
 
 void check_runs(std::string_view input) {
-    for (const byte_kind kind : {byte_kind::space, byte_kind::zero, byte_kind::digit}) {
+    const struct {
+        byte_kind kind;
+        std::string_view name;
+    } kinds[] = {{byte_kind::space, "white space"},
+                 {byte_kind::zero, "zeros"},
+                 {byte_kind::digit, "digits"}};
+    for (const auto& [kind, name] : kinds) {
         const std::size_t expected = run_by_the_c_library(kind, input);
         const std::size_t by_words = run_length_by_words(kind, input);
 #if defined(__SSE2__)
@@ -52,10 +58,9 @@ void check_runs(std::string_view input) {
         const std::size_t by_vectors = by_words;
 #endif
         if (by_words != expected || by_vectors != expected) {
-            report("input \"" + printable(input) + "\": a run of kind " +
-                   std::to_string(static_cast<int>(kind)) + " is " + std::to_string(expected) +
-                   " bytes long, measured " + std::to_string(by_words) + " by words and " +
-                   std::to_string(by_vectors) + " by vectors");
+            report("input \"" + printable(input) + "\": a run of " + std::string(name) + " is " +
+                   std::to_string(expected) + " bytes long, measured " + std::to_string(by_words) +
+                   " by words and " + std::to_string(by_vectors) + " by vectors");
         }
     }
 }
