@@ -19,7 +19,8 @@ int fail(std::string_view what, int error = 0) noexcept {
     message.put(what);
     if (error != 0) {
         message.put(": ");
-        if (const std::string_view text = error_text(error); !text.empty()) {
+        error_text_room room{};
+        if (const std::string_view text = error_text(error, room); !text.empty()) {
             message.put(text);
         } else {
             message.put("Unknown error ");

@@ -139,7 +139,7 @@ constexpr packed_texts packed = pack_texts();
 
 }  // namespace
 
-std::string_view error_text(int error) noexcept {
+std::string_view error_text(int error, error_text_room& /*room*/) noexcept {
     if (error < 0 || error > highest_known) {
         return {};
     }

@@ -2,9 +2,14 @@
 // The system's text for an error number, for the program's messages.
 #pragma once
 
+#include <array>
 #include <string_view>
 
-// The C library's text for every error number that Linux defines (elsewhere, for those that
-// POSIX.1-2008 defines); the empty text for any other number, which the C library calls
-// "Unknown error" and the number.
-[[nodiscard]] std::string_view error_text(int error) noexcept;
+// Where a system that composes its texts on demand writes one: room for the longest.
+using error_text_room = std::array<char, 512>;
+
+// The system's text for an error number: the C library's for every number that Linux defines
+// (elsewhere, for those that POSIX.1-2008 defines), or on Windows FormatMessage's, without its
+// line break and final full stop. The empty text for any other number, which the C library
+// calls "Unknown error" and the number. The text may lie in `room`.
+[[nodiscard]] std::string_view error_text(int error, error_text_room& room) noexcept;
