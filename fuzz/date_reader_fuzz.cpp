@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// Reads a date from simulated inputs of every kind, written in runs of any size, with
+// Reads a date from simulated inputs of every kind, written in writes of any size, with
 // interrupted and not-ready calls anywhere: the reader must give the date that the scanner finds
 // in the whole input, and leave the next reader exactly what the kind of input allows.
 #include "date_reader.hpp"
