@@ -5,8 +5,10 @@
 # run-time library, which needs the C library.
 
 # Sets <result> to whether the test link passed and, when it did not, <reason> to what stopped
-# it: the functions that the flags call, or the linker's complaint.
-function(date_check_link_without_libc result reason)
+# it (the functions that the flags call, or the linker's complaint) and <runtime_needed> to
+# whether it was functions of a run-time library.
+function(date_check_link_without_libc result reason runtime_needed)
+    set(${runtime_needed} OFF PARENT_SCOPE)
     set(options -fPIE)
     foreach(target IN ITEMS lean_runtime hardening)
         get_target_property(target_options ${target} INTERFACE_COMPILE_OPTIONS)
@@ -35,6 +37,7 @@ function(date_check_link_without_libc result reason)
         list(SUBLIST missing 0 3 named)
         list(JOIN named ", " named)
         set(${reason} "the flags call a run-time library (${named})" PARENT_SCOPE)
+        set(${runtime_needed} ON PARENT_SCOPE)
     elseif(output MATCHES "[^\n]*ld[.a-z]*: [^\n]*")
         set(${reason} "the linker refused: ${CMAKE_MATCH_0}" PARENT_SCOPE)
     else()
