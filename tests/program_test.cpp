@@ -283,10 +283,12 @@ TEST(Program, ReadsAPipeThroughACopyOfIt) {
 }
 
 // Limits that the shell sets before the program starts bind whatever runs first: they show the
-// program only when no emulator starts it.
+// program only when neither an emulator nor a loader starts it (the loader's own frames, below
+// a start of the stack that the kernel randomises, overflow 16 KiB in about one run in ten).
 TEST(Program, HoldsUnderLimitsSetBeforeItStarts) {
-    if (program_is_emulated) {
-        GTEST_SKIP() << "skipped, because the limits would bind the emulator, not the program";
+    if (program_is_emulated || program_loads_libraries) {
+        GTEST_SKIP() << "skipped, because the limits would bind the "
+                     << (program_is_emulated ? "emulator" : "loader") << ", not the program";
     }
     const std::string answer = prompt + "Dated this 19th day of July, 2014.\n";
     const script_case rows[] = {
