@@ -24,8 +24,16 @@ simulation_plan plan_from(FuzzedDataProvider& data) {
     plan.kind = data.ConsumeEnum<simulated_input>();
     plan.descriptors_spare = data.ConsumeBool();
     plan.tee_allowed = data.ConsumeBool();
+    if (plan.kind == simulated_input::terminal) {
+        plan.terminal_raw = data.ConsumeBool();
+        plan.terminal_eol = data.ConsumeIntegral<char>();
+    }
     std::string input = data.ConsumeRandomLengthString(longest_input);
     while (!input.empty()) {
+        if (plan.kind == simulated_input::datagram_socket && data.ConsumeBool()) {
+            plan.writes.emplace_back();  // an empty datagram
+            plan.pause_after.push_back(data.ConsumeBool());
+        }
         const std::size_t size =
             std::min(input.size(), data.ConsumeIntegralInRange<std::size_t>(1, longest_write));
         plan.writes.push_back(input.substr(0, size));
@@ -36,8 +44,13 @@ simulation_plan plan_from(FuzzedDataProvider& data) {
     return plan;
 }
 
-bool is_line_end(char byte) {
-    return byte == '\n' || byte == '\r';
+// A canonical terminal ends a line at a line feed or at its end-of-line character; a raw one
+// hands over Enter as a carriage return.
+bool is_line_end(const simulation_plan& plan, char byte) {
+    if (plan.terminal_raw) {
+        return byte == '\n' || byte == '\r';
+    }
+    return byte == '\n' || (plan.terminal_eol != '\0' && byte == plan.terminal_eol);
 }
 
 // Where the next reader starts, by the kind of input, when the scanner took `taken` bytes.
@@ -52,7 +65,8 @@ std::size_t next_reader_starts(const simulation_plan& plan, const std::string& i
         case simulated_input::pipe:
         case simulated_input::socket:
             return taken;
-        case simulated_input::packet_pipe: {
+        case simulated_input::packet_pipe:
+        case simulated_input::datagram_socket: {
             // A short read of a packet drops its rest: the packet the date ends in goes whole.
             std::size_t end = 0;
             for (const std::string& packet : plan.writes) {
@@ -66,7 +80,7 @@ std::size_t next_reader_starts(const simulation_plan& plan, const std::string& i
         case simulated_input::terminal: {
             // The rest of the date's line goes with it.
             std::size_t end = taken;
-            while (end < input.size() && !is_line_end(input[end])) {
+            while (end < input.size() && !is_line_end(plan, input[end])) {
                 ++end;
             }
             return std::min(end + 1, input.size());

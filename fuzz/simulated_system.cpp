@@ -5,6 +5,7 @@
 // pipe, socket or terminal empty waits until its writer writes again.
 #include "simulated_system.hpp"
 
+#include "system/line_ends.hpp"
 #include "system/system.hpp"
 
 #include <algorithm>
@@ -117,6 +118,11 @@ call_outcome next_call() {
     }
 }
 
+sys::line_ends simulated_line_ends() {
+    return sys::line_ends_of(!world.plan.terminal_raw, false,
+                             static_cast<unsigned char>(world.plan.terminal_eol), 0);
+}
+
 // What a peek or a tee gives when the plan's fault or the end of the input comes first.
 std::optional<ssize_t> fault_or_end() {
     if (const call_outcome call = next_call(); call.fault != 0) {
@@ -142,6 +148,7 @@ ssize_t read_input(void* buffer, std::size_t size, std::size_t most) {
         }
         case simulated_input::pipe:
         case simulated_input::packet_pipe:
+        case simulated_input::datagram_socket:
             return input_ready() ? give(buffer, world.input.consume(size)) : 0;
         case simulated_input::socket:
             return input_ready() ? give(buffer, world.input.consume(std::min(size, most))) : 0;
@@ -151,7 +158,11 @@ ssize_t read_input(void* buffer, std::size_t size, std::size_t most) {
             }
             // Canonical: no read goes past the end of a line.
             const std::string& front = world.input.writes.front();
-            const std::size_t line = front.find('\n');
+            const sys::line_ends ends = simulated_line_ends();
+            const std::size_t line =
+                world.plan.terminal_raw
+                    ? std::string::npos
+                    : front.find_first_of(std::string_view(ends.data(), ends.size()));
             return give(buffer, world.input.consume(std::min(
                                     size, line == std::string::npos ? front.size() : line + 1)));
         }
@@ -164,7 +175,8 @@ ssize_t read_input(void* buffer, std::size_t size, std::size_t most) {
 void simulate(simulation_plan plan) {
     world = simulation{};
     world.plan = std::move(plan);
-    world.input.packets = world.plan.kind == simulated_input::packet_pipe;
+    world.input.packets = world.plan.kind == simulated_input::packet_pipe ||
+                          world.plan.kind == simulated_input::datagram_socket;
     world.copy.packets = world.input.packets;
     if (world.plan.kind == simulated_input::file) {
         for (const std::string& written : world.plan.writes) {
@@ -225,6 +237,18 @@ bool has_tee() noexcept {
     return true;  // a system without it reads pipes as one whose pipes refuse tee(2) does
 }
 
+ssize_t peek_datagram(int fd, void* buffer, std::size_t size) noexcept {
+    if (fd != STDIN_FILENO || world.plan.kind != simulated_input::datagram_socket) {
+        return -ENOTSOCK;
+    }
+    if (const std::optional<ssize_t> stopped = fault_or_end()) {
+        return *stopped;
+    }
+    const std::string& datagram = world.input.writes.front();
+    give(buffer, datagram.substr(0, size));
+    return static_cast<ssize_t>(datagram.size());
+}
+
 ssize_t tee(int in, int out, std::size_t size) noexcept {
     const bool pipes =
         world.plan.kind == simulated_input::pipe || world.plan.kind == simulated_input::packet_pipe;
@@ -268,6 +292,7 @@ int fstat(int fd, struct stat& status) noexcept {
             status.st_mode = S_IFIFO;
             break;
         case simulated_input::socket:
+        case simulated_input::datagram_socket:
             status.st_mode = S_IFSOCK;
             break;
         case simulated_input::terminal:
@@ -281,6 +306,29 @@ bool is_terminal(int fd) noexcept {
     return fd == STDIN_FILENO && world.plan.kind == simulated_input::terminal;
 }
 
+bool same_terminal(int a, int b) noexcept {
+    return a == b && is_terminal(a);
+}
+
+bool carries_datagrams(int fd) noexcept {
+    return fd == STDIN_FILENO && world.plan.kind == simulated_input::datagram_socket;
+}
+
+bool datagrams_ended(int fd) noexcept {
+    const bool written_all = world.next_write == world.plan.writes.size();
+    return carries_datagrams(fd) && written_all &&
+           std::ranges::all_of(world.input.writes,
+                               [](const std::string& datagram) { return datagram.empty(); });
+}
+
+int terminal_line_ends(int fd, line_ends& ends) noexcept {
+    if (!is_terminal(fd)) {
+        return -ENOTTY;
+    }
+    ends = simulated_line_ends();
+    return 0;
+}
+
 int pipe(std::array<int, 2>& ends) noexcept {
     if (!world.plan.descriptors_spare) {
         return -EMFILE;
@@ -291,10 +339,6 @@ int pipe(std::array<int, 2>& ends) noexcept {
 
 int lift_descriptor_limit() noexcept {
     return -EPERM;  // "no descriptor to spare" is the hard limit's
-}
-
-int duplicate_at_least(int fd, int /*lowest*/) noexcept {
-    return fd;
 }
 
 int close(int /*fd*/) noexcept {

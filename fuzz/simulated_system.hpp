@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // A third system layer, for the reader's fuzzer: standard input is a simulated file, pipe,
-// packet-mode pipe, socket or terminal, whose bytes arrive in the writes its writer made and
-// whose calls fail, are interrupted or find nothing ready where the plan says.
+// packet-mode pipe, stream or datagram socket or terminal, whose bytes arrive in the writes its
+// writer made and whose calls fail, are interrupted or find nothing ready where the plan says.
 #pragma once
 
 #include <cstdint>
@@ -13,19 +13,25 @@ enum class simulated_input : std::uint8_t {
     pipe,
     packet_pipe,
     socket,
+    datagram_socket,
     terminal,
     kMaxValue = terminal
 };
 
 struct simulation_plan {
     simulated_input kind;
-    // The input as its writer wrote it: one packet each in a packet-mode pipe. A file holds
-    // them all from the start; elsewhere, when a reader finds nothing left, the writer writes
-    // the next ones up to a pause.
+    // The input as its writer wrote it: one packet each in a packet-mode pipe, one datagram each
+    // (empty ones too) in a datagram socket. A file holds them all from the start; elsewhere,
+    // when a reader finds nothing left, the writer writes the next ones up to a pause, and once
+    // all are written it shuts its end.
     std::vector<std::string> writes;
     std::vector<bool> pause_after;  // for each write
     bool descriptors_spare;         // otherwise pipe2(2) fails with EMFILE
     bool tee_allowed;               // otherwise tee(2) fails with EINVAL, as under a seccomp filter
+    // A terminal is canonical, its lines ending at a line feed or at `terminal_eol` (0: none),
+    // or raw, handing over a carriage return for Enter.
+    bool terminal_raw;
+    char terminal_eol;
     // What happens at each read, tee or peek in turn: 1 mod 4 interrupts it (EINTR), 2 mod 4
     // finds it not ready (EAGAIN); otherwise it goes ahead, a file's or a socket's read giving
     // at most byte / 4 + 1 bytes. Calls after the last entry go ahead in full.

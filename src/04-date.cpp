@@ -37,8 +37,14 @@ std::string_view refusal(read_outcome outcome) noexcept {
     switch (outcome) {
         case read_outcome::read_error:
             return "read error";
+        case read_outcome::seek_error:
+            return "seek error";
         case read_outcome::out_of_range:
             return "number out of range";
+        case read_outcome::datagram_too_long:
+            return "datagram too long";
+        case read_outcome::consumed_by_another:
+            return "input consumed by another reader";
         case read_outcome::date:
         case read_outcome::no_date:
             break;

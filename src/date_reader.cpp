@@ -8,8 +8,10 @@
 #include "retrying.hpp"
 #include "system/system.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
+#include <optional>
 #include <poll.h>
 #include <span>
 #include <unistd.h>
@@ -22,7 +24,8 @@ enum class input_kind : std::uint8_t {
     seekable,        // given back by moving the offset
     terminal,        // one byte at a time; the rest of the date's line goes
     pipe,            // looked at with tee(2) and consumed as far as the date goes
-    socket,          // looked at with MSG_PEEK and consumed as far as the date goes
+    stream_socket,   // looked at with MSG_PEEK and consumed as far as the date goes
+    datagrams,       // each looked at whole, and consumed whole when the date needs any of it
     byte_at_a_time,  // anything else: consumed as read, so at most one byte too many
 };
 
@@ -33,21 +36,45 @@ struct input_source {
     // consuming them.
     int copy_read = -1;
     int copy_write = -1;
+    sys::line_ends line_ends{'\n', '\n', '\n'};  // at a terminal
 };
+
+// Why reading stops before the scanner has settled.
+struct read_failure {
+    read_outcome outcome;
+    int error = 0;  // the system's error number, where a call failed
+};
+
+// The bytes that a look found in the buffer (none at the end of the input), or why reading stops.
+struct look_result {
+    std::size_t size = 0;
+    std::optional<read_failure> failure;
+};
+
+// A call's result as a look: its size, or minus the error number of a read that failed.
+look_result looked_from(ssize_t result) noexcept {
+    if (result < 0) {
+        return {0, read_failure{read_outcome::read_error, static_cast<int>(-result)}};
+    }
+    return {static_cast<std::size_t>(result), std::nullopt};
+}
 
 ssize_t read_some(int fd, std::span<char> buffer) noexcept {
     return retrying(fd, POLLIN, [&] { return sys::read(fd, buffer.data(), buffer.size()); });
 }
 
-// Keeps the standard streams' numbers free: a pipe opened while one of them is closed would
-// otherwise stand in for it.
-int above_standard_streams(int fd) noexcept {
-    if (fd > STDERR_FILENO) {
-        return fd;
+// Fills `buffer` from `fd` as far as the input goes; gives how much was read, or minus the error
+// number.
+ssize_t read_fully(int fd, std::span<char> buffer) noexcept {
+    std::size_t filled = 0;
+    while (filled < buffer.size()) {
+        const ssize_t got = read_some(fd, buffer.subspan(filled));
+        if (got <= 0) {
+            return got < 0 ? got : static_cast<ssize_t>(filled);
+        }
+        filled += static_cast<std::size_t>(got);
     }
-    const int moved = sys::duplicate_at_least(fd, STDERR_FILENO + 1);
-    sys::close(fd);
-    return moved;
+    return static_cast<ssize_t>(filled);
 }
 
 // Opens the pipe that tee(2) copies into. Where the soft limit on descriptors leaves none free,
@@ -60,26 +87,22 @@ int open_copy_pipe(std::array<int, 2>& ends) noexcept {
     return opened;
 }
 
-// Enter gives a line feed, or a carriage return where the terminal does not translate it.
-constexpr bool is_line_end(char byte) noexcept {
-    return byte == '\n' || byte == '\r';
-}
-
 input_source open_source(int fd, const struct stat& status) noexcept {
     // Only a character device can be a terminal; other kinds skip the question.
-    if (S_ISCHR(status.st_mode) && sys::is_terminal(fd)) {
-        return {fd, input_kind::terminal};
+    if (sys::line_ends ends{}; S_ISCHR(status.st_mode) && sys::terminal_line_ends(fd, ends) == 0) {
+        return {fd, input_kind::terminal, -1, -1, ends};
     }
     if (S_ISREG(status.st_mode) || S_ISBLK(status.st_mode)) {
         return {fd, input_kind::seekable};
     }
     if (S_ISSOCK(status.st_mode)) {
-        return {fd, input_kind::socket};
+        return {fd, sys::carries_datagrams(fd) ? input_kind::datagrams : input_kind::stream_socket};
     }
+    // A standard stream that is closed may get one of these numbers; the copy is closed again
+    // before any message is written.
     std::array<int, 2> copy{};
     if (S_ISFIFO(status.st_mode) && sys::has_tee() && open_copy_pipe(copy) == 0) {
-        return {fd, input_kind::pipe, above_standard_streams(copy[0]),
-                above_standard_streams(copy[1])};
+        return {fd, input_kind::pipe, copy[0], copy[1]};
     }
     return {fd, input_kind::byte_at_a_time};
 }
@@ -92,70 +115,111 @@ void close_source(const input_source& source) noexcept {
     }
 }
 
-// Fills all of `buffer` from `fd`, for bytes known to be there; 0, or minus the error number
-// (an end of input before them means they have gone).
-ssize_t read_exactly(int fd, std::span<char> buffer) noexcept {
-    while (!buffer.empty()) {
-        const ssize_t got = read_some(fd, buffer);
-        if (got <= 0) {
-            return got == 0 ? -EIO : got;
-        }
-        buffer = buffer.subspan(static_cast<std::size_t>(got));
-    }
-    return 0;
+bool is_line_end(const input_source& source, char byte) noexcept {
+    return std::ranges::find(source.line_ends, byte) != source.line_ends.end();
 }
 
-ssize_t look_at_pipe(input_source& source, std::span<char> buffer) noexcept {
+look_result look_at_pipe(input_source& source, std::span<char> buffer) noexcept {
     const ssize_t copied = retrying(
         source.fd, POLLIN, [&] { return sys::tee(source.fd, source.copy_write, buffer.size()); });
     if (copied < 0) {
         source.kind = input_kind::byte_at_a_time;  // no tee(2) for this pipe
-        return read_some(source.fd, buffer.first(1));
+        return looked_from(read_some(source.fd, buffer.first(1)));
     }
     // Where the input's writer sends packets (O_DIRECT), the copy holds them as packets too and
-    // each read gives one of them: all of it is read, so the next look starts afresh.
-    const ssize_t error =
-        read_exactly(source.copy_read, buffer.first(static_cast<std::size_t>(copied)));
-    return error < 0 ? error : copied;
+    // each read gives one of them: all of it is read, so the next look starts afresh. The copy
+    // is this run's own, so all that was copied is there.
+    return looked_from(
+        read_fully(source.copy_read, buffer.first(static_cast<std::size_t>(copied))));
+}
+
+look_result look_at_datagram(const input_source& source, std::span<char> buffer) noexcept {
+    for (;;) {
+        const ssize_t size = retrying(source.fd, POLLIN, [&] {
+            return sys::peek_datagram(source.fd, buffer.data(), buffer.size());
+        });
+        if (size > static_cast<ssize_t>(buffer.size())) {
+            return {0, read_failure{read_outcome::datagram_too_long}};
+        }
+        if (size != 0 || sys::datagrams_ended(source.fd)) {
+            return looked_from(size);
+        }
+        // An empty datagram says nothing, not even that the input ended: it is consumed and
+        // skipped. Any byte read instead was another reader's next datagram.
+        char byte = 0;
+        if (const ssize_t got = read_some(source.fd, {&byte, 1}); got != 0) {
+            return got < 0 ? looked_from(got)
+                           : look_result{0, read_failure{read_outcome::consumed_by_another}};
+        }
+    }
 }
 
 // Fills the front of `buffer` with the input's next bytes, consuming them only where they
-// cannot be given back; 0 at the end of the input, minus the error number on failure.
-ssize_t look(input_source& source, std::span<char> buffer) noexcept {
+// cannot be given back.
+look_result look(input_source& source, std::span<char> buffer) noexcept {
     switch (source.kind) {
         case input_kind::seekable:
-            return read_some(source.fd, buffer);
+            return looked_from(read_some(source.fd, buffer));
         case input_kind::pipe:
             return look_at_pipe(source, buffer);
-        case input_kind::socket:
-            return retrying(source.fd, POLLIN,
-                            [&] { return sys::peek(source.fd, buffer.data(), buffer.size()); });
+        case input_kind::stream_socket:
+            return looked_from(retrying(source.fd, POLLIN, [&] {
+                return sys::peek(source.fd, buffer.data(), buffer.size());
+            }));
+        case input_kind::datagrams:
+            return look_at_datagram(source, buffer);
         case input_kind::terminal:
         case input_kind::byte_at_a_time:
-            return read_some(source.fd, buffer.first(1));
+            return looked_from(read_some(source.fd, buffer.first(1)));
     }
-    return -EINVAL;
+    return looked_from(-EINVAL);
 }
 
-// Consumes from the input the bytes, of those looked at, that the scanner took; 0, or minus the
-// error number.
-ssize_t consume(const input_source& source, std::span<char> looked, std::size_t taken) noexcept {
+// Checks what a consuming read gave against what was looked at: another reader of the same
+// input may have consumed those bytes in between.
+std::optional<read_failure> as_looked(ssize_t got, std::span<const char> consumed,
+                                      std::span<const char> looked) noexcept {
+    if (got < 0) {
+        return read_failure{read_outcome::read_error, static_cast<int>(-got)};
+    }
+    if (!std::ranges::equal(consumed.first(static_cast<std::size_t>(got)), looked)) {
+        return read_failure{read_outcome::consumed_by_another};
+    }
+    return std::nullopt;
+}
+
+// Consumes from the input the bytes, of those looked at, that the scanner took.
+std::optional<read_failure> consume(const input_source& source, std::span<const char> looked,
+                                    std::size_t taken) noexcept {
+    // Not on the stack, as the look's buffer.
+    static std::array<char, look_size> consumed;
     switch (source.kind) {
         case input_kind::seekable:
-            // The bytes after the date were read: the offset is moved back over them, and a
-            // move that fails leaves them read.
+            // The bytes after the date were read: the offset moves back over them.
             if (taken < looked.size()) {
-                (void)sys::lseek(source.fd, -static_cast<off_t>(looked.size() - taken), SEEK_CUR);
+                const off_t moved =
+                    sys::lseek(source.fd, -static_cast<off_t>(looked.size() - taken), SEEK_CUR);
+                if (moved < 0) {
+                    return read_failure{read_outcome::seek_error, static_cast<int>(-moved)};
+                }
             }
-            return 0;
+            return std::nullopt;
         case input_kind::pipe:
-        case input_kind::socket:
-            return read_exactly(source.fd, looked.first(taken));
+        case input_kind::stream_socket: {
+            const std::span<char> into = std::span(consumed).first(taken);
+            return as_looked(read_fully(source.fd, into), into, looked.first(taken));
+        }
+        case input_kind::datagrams:
+            // One read gives one datagram, whole: what the date did not need of it goes too.
+            if (taken == 0) {
+                return std::nullopt;
+            }
+            return as_looked(read_some(source.fd, consumed), consumed, looked);
         case input_kind::terminal:
         case input_kind::byte_at_a_time:
-            return 0;
+            return std::nullopt;
     }
-    return 0;
+    return std::nullopt;
 }
 
 // Reads the terminal up to the end of the current line, so that the lines typed after it stay
@@ -164,7 +228,7 @@ ssize_t consume(const input_source& source, std::span<char> looked, std::size_t 
 bool finish_line(const input_source& source) noexcept {
     char byte = 0;
     while (read_some(source.fd, {&byte, 1}) == 1) {
-        if (is_line_end(byte)) {
+        if (is_line_end(source, byte)) {
             return true;
         }
     }
@@ -191,8 +255,8 @@ typed_line line_at(const input_source& source, bool ended_line) noexcept {
     return ended_line ? typed_line::ended : typed_line::left_open;
 }
 
-read_result failed_read(const input_source& source, ssize_t error) noexcept {
-    return {read_outcome::read_error, {}, static_cast<int>(-error), line_at(source, false)};
+read_result failed(const input_source& source, const read_failure& failure) noexcept {
+    return {failure.outcome, {}, failure.error, line_at(source, false)};
 }
 
 read_result scan_source(input_source& source) noexcept {
@@ -203,20 +267,20 @@ read_result scan_source(input_source& source) noexcept {
     // probed page by page under stack clash protection.
     static std::array<char, look_size> buffer;
     while (!scanner.settled()) {
-        const ssize_t got = look(source, buffer);
-        if (got < 0) {
-            return failed_read(source, got);
+        const look_result found = look(source, buffer);
+        if (found.failure) {
+            return failed(source, *found.failure);
         }
-        if (got == 0) {
+        if (found.size == 0) {
             scanner.end_of_input();
             ended_input = true;
             break;
         }
-        const std::span<char> looked = std::span(buffer).first(static_cast<std::size_t>(got));
+        const std::span<const char> looked = std::span(buffer).first(found.size);
         const std::size_t taken = scanner.feed({looked.data(), looked.size()});
-        ended_line = is_line_end(looked.back());
-        if (const ssize_t error = consume(source, looked, taken); error < 0) {
-            return failed_read(source, error);
+        ended_line = is_line_end(source, looked.back());
+        if (const std::optional<read_failure> failure = consume(source, looked, taken)) {
+            return failed(source, *failure);
         }
     }
     if (source.kind == input_kind::terminal && !ended_line && !ended_input) {

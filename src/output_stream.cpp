@@ -6,6 +6,7 @@
 #include "system/system.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <poll.h>
 
 void output_stream::put(std::string_view text) noexcept {
@@ -49,6 +50,8 @@ int output_stream::flush() noexcept {
             retrying(fd_, POLLOUT, [&] { return sys::write(fd_, pending.data(), pending.size()); });
         if (written < 0) {
             error_ = static_cast<int>(-written);
+        } else if (written == 0) {
+            error_ = ENOSPC;  // writing nothing, it would write nothing again: the device is full
         } else {
             pending.remove_prefix(static_cast<std::size_t>(written));
         }

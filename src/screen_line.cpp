@@ -16,20 +16,19 @@ void end_screen_line() noexcept {
     (void)line_break.flush();  // a screen that cannot be written shows no glued line either
 }
 
-// Whether standard output is the terminal that the input is, so that the echo of the typing
-// went to the screen the answer goes to.
+// Whether standard output is the terminal that the input is, by whatever path (/dev/tty, say),
+// so that the echo of the typing went to the screen the answer goes to.
 bool output_is_input_terminal() noexcept {
-    struct stat input {};
-    struct stat output {};
-    return sys::fstat(STDIN_FILENO, input) == 0 && sys::fstat(STDOUT_FILENO, output) == 0 &&
-           S_ISCHR(output.st_mode) && output.st_rdev == input.st_rdev;
+    return sys::same_terminal(STDIN_FILENO, STDOUT_FILENO);
 }
 
 }  // namespace
 
 void start_message_line(typed_line line) noexcept {
     // Asked only on the way out with a message: a run that succeeds needs no terminal check.
-    if (line != typed_line::ended && sys::is_terminal(STDOUT_FILENO)) {
+    // A line ended at another terminal leaves the prompt's line open.
+    if (sys::is_terminal(STDOUT_FILENO) &&
+        !(line == typed_line::ended && output_is_input_terminal())) {
         end_screen_line();
     }
 }

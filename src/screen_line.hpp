@@ -6,7 +6,7 @@
 #include "date_reader.hpp"
 
 // Before a message: ends the prompt's line when standard output is a terminal and the typing,
-// `line`, did not end it.
+// `line`, did not end it there.
 void start_message_line(typed_line line) noexcept;
 
 // Before the answer: ends the line that the typing left open, when standard output is the

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The system calls through the C library, for sanitized and dynamically linked builds and for
 // platforms that the program's own start-up does not cover: those that POSIX.1-2008 defines.
-// How a pipe is copied is the Linux layer's (libc_linux.cpp) or the POSIX one's (libc_posix.cpp).
+// How a pipe is copied, and what only Linux can tell of terminals and sockets, is the Linux
+// layer's (libc_linux.cpp) or the POSIX one's (libc_posix.cpp).
+#include "system/line_ends.hpp"
 #include "system/or_error.hpp"
 #include "system/system.hpp"
 
@@ -10,6 +12,8 @@
 #include <poll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 namespace sys {
@@ -26,6 +30,16 @@ ssize_t peek(int fd, void* buffer, std::size_t size) noexcept {
     return or_error(::recv(fd, buffer, size, MSG_PEEK));
 }
 
+ssize_t peek_datagram(int fd, void* buffer, std::size_t size) noexcept {
+    iovec into{buffer, size};
+    msghdr message{};
+    message.msg_iov = &into;
+    message.msg_iovlen = 1;
+    const ssize_t got = or_error(::recvmsg(fd, &message, MSG_PEEK));
+    // A datagram cut short is longer than the buffer, by how much POSIX does not say.
+    return got >= 0 && (message.msg_flags & MSG_TRUNC) != 0 ? static_cast<ssize_t>(size) + 1 : got;
+}
+
 off_t lseek(int fd, off_t offset, int whence) noexcept {
     return or_error(::lseek(fd, offset, whence));
 }
@@ -38,6 +52,35 @@ bool is_terminal(int fd) noexcept {
     return ::isatty(fd) == 1;
 }
 
+// One device number, or both the calling process's controlling terminal, which /dev/tty names
+// with a number of its own.
+bool same_terminal(int a, int b) noexcept {
+    struct stat status_a {};
+    struct stat status_b {};
+    if (::fstat(a, &status_a) != 0 || ::fstat(b, &status_b) != 0 || !S_ISCHR(status_a.st_mode) ||
+        !S_ISCHR(status_b.st_mode)) {
+        return false;
+    }
+    return status_a.st_rdev == status_b.st_rdev || (::tcgetsid(a) != -1 && ::tcgetsid(b) != -1);
+}
+
+bool carries_datagrams(int fd) noexcept {
+    int type = 0;
+    socklen_t size = sizeof type;
+    return ::getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &size) == 0 &&
+           (type == SOCK_DGRAM || type == SOCK_SEQPACKET);
+}
+
+int terminal_line_ends(int fd, line_ends& ends) noexcept {
+    termios settings{};
+    if (::tcgetattr(fd, &settings) != 0) {
+        return -errno;
+    }
+    ends = line_ends_of((settings.c_lflag & ICANON) != 0, (settings.c_lflag & IEXTEN) != 0,
+                        settings.c_cc[VEOL], settings.c_cc[VEOL2]);
+    return 0;
+}
+
 int lift_descriptor_limit() noexcept {
     rlimit limit{};
     if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) {
@@ -45,10 +88,6 @@ int lift_descriptor_limit() noexcept {
     }
     limit.rlim_cur = limit.rlim_max;
     return or_error(::setrlimit(RLIMIT_NOFILE, &limit));
-}
-
-int duplicate_at_least(int fd, int lowest) noexcept {
-    return or_error(::fcntl(fd, F_DUPFD_CLOEXEC, lowest));
 }
 
 int close(int fd) noexcept {

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The system calls made directly, for the program's own start-up without the C library.
+#include "system/line_ends.hpp"
 #include "system/system.hpp"
 #include "system/system_call.hpp"
 
@@ -41,6 +42,11 @@ bool has_tee() noexcept {
     return true;
 }
 
+ssize_t peek_datagram(int fd, void* buffer, std::size_t size) noexcept {
+    return system_call(SYS_recvfrom, fd, address(buffer), size_argument(size),
+                       MSG_PEEK | MSG_TRUNC);
+}
+
 ssize_t tee(int in, int out, std::size_t size) noexcept {
     return system_call(SYS_tee, in, out, size_argument(size), 0);
 }
@@ -59,6 +65,46 @@ bool is_terminal(int fd) noexcept {
     return system_call(SYS_ioctl, fd, TCGETS, address(&settings)) == 0;
 }
 
+// One device number, or both the calling process's controlling terminal (TIOCGSID answers for
+// no other), which /dev/tty names with a number of its own.
+bool same_terminal(int a, int b) noexcept {
+    struct stat status_a {};
+    struct stat status_b {};
+    if (fstat(a, status_a) != 0 || fstat(b, status_b) != 0 || !S_ISCHR(status_a.st_mode) ||
+        !S_ISCHR(status_b.st_mode)) {
+        return false;
+    }
+    int session = 0;
+    return status_a.st_rdev == status_b.st_rdev ||
+           (system_call(SYS_ioctl, a, TIOCGSID, address(&session)) == 0 &&
+            system_call(SYS_ioctl, b, TIOCGSID, address(&session)) == 0);
+}
+
+bool carries_datagrams(int fd) noexcept {
+    int type = 0;
+    socklen_t size = sizeof type;
+    return system_call(SYS_getsockopt, fd, SOL_SOCKET, SO_TYPE, address(&type), address(&size)) ==
+               0 &&
+           (type == SOCK_DGRAM || type == SOCK_SEQPACKET);
+}
+
+bool datagrams_ended(int fd) noexcept {
+    pollfd ready{fd, POLLRDHUP, 0};
+    int queued = 0;
+    return system_call(SYS_poll, address(&ready), 1, 0) == 1 && (ready.revents & POLLRDHUP) != 0 &&
+           system_call(SYS_ioctl, fd, FIONREAD, address(&queued)) == 0 && queued == 0;
+}
+
+int terminal_line_ends(int fd, line_ends& ends) noexcept {
+    termios settings{};
+    if (const long error = system_call(SYS_ioctl, fd, TCGETS, address(&settings)); error < 0) {
+        return static_cast<int>(error);
+    }
+    ends = line_ends_of((settings.c_lflag & ICANON) != 0, (settings.c_lflag & IEXTEN) != 0,
+                        settings.c_cc[VEOL], settings.c_cc[VEOL2]);
+    return 0;
+}
+
 int pipe(std::array<int, 2>& ends) noexcept {
     return static_cast<int>(system_call(SYS_pipe2, address(ends.data()), O_CLOEXEC));
 }
@@ -71,10 +117,6 @@ int lift_descriptor_limit() noexcept {
     }
     limit.rlim_cur = limit.rlim_max;
     return static_cast<int>(system_call(SYS_prlimit64, 0, RLIMIT_NOFILE, address(&limit)));
-}
-
-int duplicate_at_least(int fd, int lowest) noexcept {
-    return static_cast<int>(system_call(SYS_fcntl, fd, F_DUPFD_CLOEXEC, lowest));
 }
 
 int close(int fd) noexcept {

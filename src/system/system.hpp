@@ -14,22 +14,35 @@ namespace sys {
 
 [[nodiscard]] ssize_t read(int fd, void* buffer, std::size_t size) noexcept;
 [[nodiscard]] ssize_t write(int fd, const void* data, std::size_t size) noexcept;
-// Looks at the bytes waiting in a socket without consuming them.
+// Looks at the bytes waiting in a stream socket without consuming them.
 [[nodiscard]] ssize_t peek(int fd, void* buffer, std::size_t size) noexcept;
 // Whether the system can copy a pipe's bytes without consuming them (tee); where it cannot,
 // a pipe is read a byte at a time.
 [[nodiscard]] bool has_tee() noexcept;
+// Looks at the next datagram without consuming it; gives its size, or more than `size` where
+// it does not fit (only `size` bytes of it are then in `buffer`).
+[[nodiscard]] ssize_t peek_datagram(int fd, void* buffer, std::size_t size) noexcept;
 // Copies up to `size` bytes from pipe `in` into pipe `out`, leaving them in `in`.
 [[nodiscard]] ssize_t tee(int in, int out, std::size_t size) noexcept;
 [[nodiscard]] off_t lseek(int fd, off_t offset, int whence) noexcept;
 [[nodiscard]] int fstat(int fd, struct stat& status) noexcept;
 [[nodiscard]] bool is_terminal(int fd) noexcept;
+// Whether `a` and `b` are one terminal, whatever paths they were opened by.
+[[nodiscard]] bool same_terminal(int a, int b) noexcept;
+// A socket whose bytes come as datagrams (SOCK_DGRAM, SOCK_SEQPACKET), each read giving one.
+[[nodiscard]] bool carries_datagrams(int fd) noexcept;
+// Whether a datagram socket's peer has shut down with nothing left but empty datagrams: a look
+// that finds no bytes is then the end of the input, not an empty datagram.
+[[nodiscard]] bool datagrams_ended(int fd) noexcept;
+
+// The bytes that end a line at a terminal, by its settings; unused places repeat the line feed.
+using line_ends = std::array<char, 3>;
+[[nodiscard]] int terminal_line_ends(int fd, line_ends& ends) noexcept;
+
 // Opens a pipe whose ends close on exec: read end first.
 [[nodiscard]] int pipe(std::array<int, 2>& ends) noexcept;
 // Raises the soft limit on open descriptors to the hard limit; 0, or minus the error number.
 [[nodiscard]] int lift_descriptor_limit() noexcept;
-// A copy of `fd` numbered `lowest` or above, closed on exec.
-[[nodiscard]] int duplicate_at_least(int fd, int lowest) noexcept;
 int close(int fd) noexcept;
 
 // Waits until `fd` is ready for `events` (POLLIN, POLLOUT); minus the error number on failure.

@@ -30,3 +30,29 @@ write_packets() {
 leave_input_non_blocking() {
     perl -MFcntl -e 'fcntl(STDIN, F_SETFL, O_NONBLOCK) or die "O_NONBLOCK: $!"'
 }
+
+# Runs the arguments after "--" with standard input a socket of type $1 (stream, dgram or
+# seqpacket), into which a writer of its own sends each argument before "--" as one write, "\n"
+# as a line break ("wait" pauses a little instead), and then closes its end. A datagram socket
+# never ends: a run that misses its date there waits.
+on_socket() {
+    perl -MSocket -e '
+        my %type = (stream => SOCK_STREAM, dgram => SOCK_DGRAM, seqpacket => SOCK_SEQPACKET);
+        socketpair(my $in, my $out, AF_UNIX, $type{shift @ARGV}, 0) or die "socketpair: $!";
+        my @writes;
+        while ((my $write = shift @ARGV) ne "--") { push @writes, $write }
+        defined(my $writer = fork) or die "fork: $!";
+        if ($writer == 0) {
+            close $in;
+            for (@writes) {
+                s/\\n/\n/g;
+                $_ eq "wait" ? select(undef, undef, undef, 0.05)
+                             : defined send($out, $_, 0) || die "send: $!";
+            }
+            exit;
+        }
+        close $out;
+        open(STDIN, "<&", $in) or die "stdin: $!";
+        close $in;
+        exec @ARGV or die "exec: $!"' "$@"
+}
