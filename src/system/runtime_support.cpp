@@ -3,6 +3,7 @@
 // C library: the memory functions, strlen for a text measured at run time, and what stack
 // protection and the standard library's checked builds call when a check fails.
 #include <cstddef>
+#include <emmintrin.h>
 
 extern "C" {
 
@@ -40,7 +41,18 @@ void* memset(void* destination, int byte, std::size_t size) noexcept {
 int memcmp(const void* left, const void* right, std::size_t size) noexcept {
     const auto* a = static_cast<const unsigned char*>(left);
     const auto* b = static_cast<const unsigned char*>(right);
-    for (std::size_t i = 0; i < size; ++i) {
+    // The reader compares whole pieces of a pipe: sixteen bytes at a time while they are equal,
+    // then byte by byte from the sixteen where they differ.
+    std::size_t i = 0;
+    for (; size - i >= sizeof(__m128i); i += sizeof(__m128i)) {
+        const __m128i equal =
+            _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i)),
+                           _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i)));
+        if (_mm_movemask_epi8(equal) != 0xffff) {
+            break;
+        }
+    }
+    for (; i < size; ++i) {
         if (a[i] != b[i]) {
             return a[i] < b[i] ? -1 : 1;
         }
