@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The functions that compiled code calls without naming them, for the program that carries no
-// C library: the memory functions, strlen for a text measured at run time, and what stack
-// protection and the standard library's checked builds call when a check fails.
+// C library: the memory functions (bcmp too, which clang calls), strlen for a text measured at
+// run time, and what stack protection and the standard library's checked builds call when a
+// check fails.
 #include <cstddef>
 #include <emmintrin.h>
 
@@ -58,6 +59,11 @@ int memcmp(const void* left, const void* right, std::size_t size) noexcept {
         }
     }
     return 0;
+}
+
+// clang calls it for a memcmp whose result is only compared with zero.
+int bcmp(const void* left, const void* right, std::size_t size) noexcept {
+    return memcmp(left, right, size);
 }
 
 std::size_t strlen(const char* text) noexcept {
