@@ -273,6 +273,9 @@ TEST(Program, HoldsUnderOddInputsAndTightLimits) {
         {"a non-blocking socket with nothing written yet",
          scenario_command("non-blocking-input-from-a-slow-writer", "socket"),
          answer + " waited idle\n writer closes\n", "", 0},
+        {"a non-blocking datagram socket with nothing written yet",
+         scenario_command("non-blocking-input-from-a-slow-writer", "datagram"),
+         answer + " waited idle\n writer closes\n", "", 0},
     };
     expect_runs(rows);
 }
