@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
-// Input is looked at up to 64 KiB at a time, and whatever the date did not need is left in place
-// by the means the kind of input offers: the file offset, a copy of a pipe's bytes, a peek at a
-// socket. A terminal is read one byte at a time, to the end of the date's line and no further.
+// Input is looked at up to 64 KiB at a time (256 KiB of a file), and whatever the date did not
+// need is left in place by the means the kind of input offers: the file offset, a copy of a
+// pipe's bytes, a peek at a socket. A terminal is read one byte at a time, to the end of the
+// date's line and no further.
 #include "date_reader.hpp"
 
 #include "date_scanner.hpp"
@@ -19,6 +20,9 @@
 namespace {
 
 constexpr std::size_t look_size = std::size_t{64} * 1024;
+// A file is read in larger pieces: through a long run its reads are most of what the program
+// costs, fewer of them cost less, and moving the offset back costs the same however far.
+constexpr std::size_t file_look_size = 4 * look_size;
 
 enum class input_kind : std::uint8_t {
     seekable,        // given back by moving the offset
@@ -154,12 +158,13 @@ look_result look_at_datagram(const input_source& source, std::span<char> buffer)
     }
 }
 
-// Fills the front of `buffer` with the input's next bytes, consuming them only where they
-// cannot be given back.
-look_result look(input_source& source, std::span<char> buffer) noexcept {
+// Fills the front of `file_buffer` with the input's next bytes (all of it from a file, up to
+// look_size elsewhere), consuming them only where they cannot be given back.
+look_result look(input_source& source, std::span<char> file_buffer) noexcept {
+    const std::span<char> buffer = file_buffer.first(look_size);
     switch (source.kind) {
         case input_kind::seekable:
-            return looked_from(read_some(source.fd, buffer));
+            return looked_from(read_some(source.fd, file_buffer));
         case input_kind::pipe:
             return look_at_pipe(source, buffer);
         case input_kind::stream_socket:
@@ -265,7 +270,7 @@ read_result scan_source(input_source& source) noexcept {
     bool ended_input = false;
     // Not on the stack: the program runs in a stack of a few KiB, and a large frame would be
     // probed page by page under stack clash protection.
-    static std::array<char, look_size> buffer;
+    static std::array<char, file_look_size> buffer;
     while (!scanner.settled()) {
         const look_result found = look(source, buffer);
         if (found.failure) {
