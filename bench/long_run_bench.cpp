@@ -154,7 +154,7 @@ int main(int argc, char** argv) {
     }
     print_table(ways, runs);
 
-    // Past the first piece read, a longer run should cost no more memory.
+    // Past the first look at the input, a longer run should cost no more memory.
     const auto peak = [&](int in) {
         const std::optional<long> kib = peak_kib_of(program, in);
         return kib ? std::to_string(*kib) + " KiB" : std::string("n/a");

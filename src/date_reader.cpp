@@ -20,7 +20,7 @@
 namespace {
 
 constexpr std::size_t look_size = std::size_t{64} * 1024;
-// A file is read in larger pieces: through a long run its reads are most of what the program
+// A file is looked at in larger reads: through a long run they are most of what the program
 // costs, fewer of them cost less, and moving the offset back costs the same however far.
 constexpr std::size_t file_look_size = 4 * look_size;
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Pipes where the system offers only what POSIX.1-2008 defines (macOS, the BSDs): nothing
-// copies a pipe's bytes without consuming them, so the reader takes a pipe a byte at a time.
+// copies a pipe's bytes without consuming them, so the reader reads a pipe a byte at a time.
 // A datagram socket's end is told by what POSIX gives, less than Linux does.
 #include "system/or_error.hpp"
 #include "system/system.hpp"

@@ -42,8 +42,8 @@ void* memset(void* destination, int byte, std::size_t size) noexcept {
 int memcmp(const void* left, const void* right, std::size_t size) noexcept {
     const auto* a = static_cast<const unsigned char*>(left);
     const auto* b = static_cast<const unsigned char*>(right);
-    // The reader compares whole pieces of a pipe: sixteen bytes at a time while they are equal,
-    // then byte by byte from the sixteen where they differ.
+    // The reader compares what it consumed of a pipe with what it had looked at: sixteen bytes
+    // at a time while they are equal, then byte by byte from the sixteen where they differ.
     std::size_t i = 0;
     for (; size - i >= sizeof(__m128i); i += sizeof(__m128i)) {
         const __m128i equal =
