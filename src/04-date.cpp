@@ -5,16 +5,16 @@
 #include "error_text.hpp"
 #include "output_stream.hpp"
 #include "screen_line.hpp"
+#include "standard_streams.hpp"
 
 #include <cstdlib>
 #include <string_view>
-#include <unistd.h>
 
 namespace {
 
 // Writes "04-date: what[: system's text]" to standard error and gives the exit status.
 int fail(std::string_view what, int error = 0) noexcept {
-    output_stream message(STDERR_FILENO);
+    output_stream message(standard_error);
     message.put("04-date: ");
     message.put(what);
     if (error != 0) {
@@ -55,21 +55,21 @@ std::string_view refusal(read_outcome outcome) noexcept {
 }  // namespace
 
 int main() {
-    output_stream prompt(STDOUT_FILENO);
+    output_stream prompt(standard_output);
     prompt.put("Enter date (mm/dd/yy):");
     // A driver may wait for the prompt before it types, also when standard output is a pipe.
     if (const int error = prompt.flush(); error != 0) {
         return fail("write error", error);
     }
 
-    const read_result read = read_date(STDIN_FILENO);
+    const read_result read = read_date(standard_input);
     if (read.outcome != read_outcome::date) {
         start_message_line(read.line);
         return fail(refusal(read.outcome), read.error);
     }
 
     start_answer_line(read.line);
-    if (const int error = write_dated_line(read.date, STDOUT_FILENO); error != 0) {
+    if (const int error = write_dated_line(read.date, standard_output); error != 0) {
         return fail("write error", error);
     }
     return EXIT_SUCCESS;

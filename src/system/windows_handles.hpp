@@ -1,0 +1,38 @@
+// SPDX-License-Identifier: MIT
+// The standard streams' handles on Windows, and what the Windows files ask of them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <io.h>
+#include <windows.h>
+
+namespace windows {
+
+// The standard streams are the process's own handles, whatever the C runtime made of them; any
+// other number is a C runtime descriptor (the unit tests write to pipes through those).
+inline HANDLE handle_of(int fd) noexcept {
+    switch (fd) {
+        case 0:
+            return GetStdHandle(STD_INPUT_HANDLE);
+        case 1:
+            return GetStdHandle(STD_OUTPUT_HANDLE);
+        case 2:
+            return GetStdHandle(STD_ERROR_HANDLE);
+        default:
+            // NOLINTNEXTLINE(performance-no-int-to-ptr): a descriptor's handle is given as a number
+            return reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+    }
+}
+
+inline bool is_console(HANDLE handle) noexcept {
+    DWORD mode = 0;
+    return GetConsoleMode(handle, &mode) != 0;
+}
+
+// Minus the error code of the call that just failed, as the program's errors are carried.
+inline std::ptrdiff_t failure() noexcept {
+    return -static_cast<std::ptrdiff_t>(GetLastError());
+}
+
+}  // namespace windows

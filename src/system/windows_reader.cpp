@@ -1,0 +1,237 @@
+// SPDX-License-Identifier: MIT
+// The reader on Windows. Input is looked at by the means its kind offers, and whatever the date
+// did not need is left in place: a file's position is set back, a pipe is peeked at and only the
+// bytes the scanner took are read, and the console and anything else are read one byte at a
+// time (at the console to the end of the date's line, so that the lines after it stay).
+#include "date_reader.hpp"
+#include "date_scanner.hpp"
+#include "system/windows_handles.hpp"
+
+#include <algorithm>
+#include <array>
+#include <optional>
+#include <span>
+
+namespace {
+
+constexpr std::size_t look_size = std::size_t{256} * 1024;
+constexpr char ctrl_z = '\x1a';
+
+enum class input_kind : std::uint8_t {
+    file,            // given back by setting the position back
+    console,         // one byte at a time; the rest of the date's line goes
+    pipe,            // peeked at, and consumed as far as the date goes
+    byte_at_a_time,  // anything else: consumed as read, so at most one byte too many
+};
+
+struct input_source {
+    HANDLE handle;
+    input_kind kind;
+    bool ended = false;  // Ctrl-Z was typed at the console
+};
+
+// A failed call as the reader's result.
+struct read_failure {
+    read_outcome outcome;
+    std::ptrdiff_t error;  // minus the error code
+};
+
+// Reads what is there, up to `buffer`'s size; 0 at the end of the input, which a pipe whose
+// writer has gone gives as a failure; minus the error code.
+std::ptrdiff_t read_some(HANDLE handle, std::span<char> buffer) noexcept {
+    DWORD got = 0;
+    if (ReadFile(handle, buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr) != 0) {
+        return got;
+    }
+    switch (GetLastError()) {
+        case ERROR_BROKEN_PIPE:
+            return 0;
+        case ERROR_MORE_DATA:  // a message longer than the buffer: its rest stays in the pipe
+            return got;
+        default:
+            return windows::failure();
+    }
+}
+
+// A pipe's waiting bytes, left in it; 0 at its end. With nothing waiting, a read of no bytes
+// waits until the writer writes or goes, and consumes nothing. Minus ERROR_NOT_SUPPORTED where
+// the pipe cannot be peeked at (Wine's, from a Linux parent).
+std::ptrdiff_t peek_pipe(HANDLE pipe, std::span<char> buffer) noexcept {
+    for (;;) {
+        DWORD got = 0;
+        if (PeekNamedPipe(pipe, buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr,
+                          nullptr) == 0) {
+            return GetLastError() == ERROR_BROKEN_PIPE ? 0 : windows::failure();
+        }
+        if (got > 0) {
+            return got;
+        }
+        DWORD none = 0;
+        if (ReadFile(pipe, buffer.data(), 0, &none, nullptr) == 0) {
+            return GetLastError() == ERROR_BROKEN_PIPE ? 0 : windows::failure();
+        }
+    }
+}
+
+// One byte typed at the console, read as the C runtime's text mode reads it: Enter gives "\r\n"
+// on a console that edits lines, which is one line feed. Ctrl-Z ends the input and the rest of
+// its line goes with it: what stands for that line is its line feed, and then the end.
+std::ptrdiff_t read_console(input_source& source, char& typed) noexcept {
+    if (source.ended) {
+        return 0;
+    }
+    std::ptrdiff_t got = read_some(source.handle, {&typed, 1});
+    DWORD mode = 0;
+    if (got == 1 && typed == '\r' && GetConsoleMode(source.handle, &mode) != 0 &&
+        (mode & ENABLE_LINE_INPUT) != 0) {
+        got = read_some(source.handle, {&typed, 1});
+    }
+    if (got != 1 || typed != ctrl_z) {
+        return got;
+    }
+    source.ended = true;
+    while (got == 1 && typed != '\n') {
+        got = read_some(source.handle, {&typed, 1});
+    }
+    return got == 1 ? 1 : 0;
+}
+
+// The kind of input; minus the error code where the handle is none.
+std::ptrdiff_t open_source(HANDLE handle, input_source& source) noexcept {
+    source.handle = handle;
+    SetLastError(NO_ERROR);
+    switch (GetFileType(handle)) {
+        case FILE_TYPE_DISK:
+            source.kind = input_kind::file;
+            return 0;
+        case FILE_TYPE_PIPE:
+            source.kind = input_kind::pipe;
+            return 0;
+        case FILE_TYPE_CHAR:
+            source.kind =
+                windows::is_console(handle) ? input_kind::console : input_kind::byte_at_a_time;
+            return 0;
+        default:
+            source.kind = input_kind::byte_at_a_time;
+            return GetLastError() == NO_ERROR ? 0 : windows::failure();
+    }
+}
+
+// Fills the front of `buffer` with the input's next bytes, consuming them only where they
+// cannot be given back; 0 at the end of the input, minus the error code on failure.
+std::ptrdiff_t look(input_source& source, std::span<char> buffer) noexcept {
+    switch (source.kind) {
+        case input_kind::file:
+            return read_some(source.handle, buffer);
+        case input_kind::pipe:
+            if (const std::ptrdiff_t got = peek_pipe(source.handle, buffer);
+                got != -static_cast<std::ptrdiff_t>(ERROR_NOT_SUPPORTED)) {
+                return got;
+            }
+            source.kind = input_kind::byte_at_a_time;  // no peeking at this pipe
+            return read_some(source.handle, buffer.first(1));
+        case input_kind::console:
+            return read_console(source, buffer.front());
+        case input_kind::byte_at_a_time:
+            return read_some(source.handle, buffer.first(1));
+    }
+    return 0;
+}
+
+// Consumes, of the bytes looked at, those that the scanner took; none where reading stops there.
+std::optional<read_failure> consume(const input_source& source, std::span<const char> looked,
+                                    std::size_t taken) noexcept {
+    switch (source.kind) {
+        case input_kind::file:
+            if (taken < looked.size()) {
+                LARGE_INTEGER back{};
+                back.QuadPart = -static_cast<LONGLONG>(looked.size() - taken);
+                if (SetFilePointerEx(source.handle, back, nullptr, FILE_CURRENT) == 0) {
+                    return read_failure{read_outcome::seek_error, windows::failure()};
+                }
+            }
+            return std::nullopt;
+        case input_kind::pipe: {
+            // The bytes were peeked at: reading them must give the same bytes, or another reader
+            // of the pipe consumed them first.
+            std::array<char, 4096> bytes{};
+            for (std::size_t done = 0; done < taken;) {
+                const std::size_t part = std::min(bytes.size(), taken - done);
+                const std::ptrdiff_t got = read_some(source.handle, std::span(bytes).first(part));
+                if (got < 0) {
+                    return read_failure{read_outcome::read_error, got};
+                }
+                const auto size = static_cast<std::size_t>(got);
+                if (size == 0 || !std::equal(bytes.begin(), bytes.begin() + got,
+                                             looked.begin() + static_cast<std::ptrdiff_t>(done))) {
+                    return read_failure{read_outcome::consumed_by_another, 0};
+                }
+                done += size;
+            }
+            return std::nullopt;
+        }
+        case input_kind::console:
+        case input_kind::byte_at_a_time:
+            return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+read_outcome outcome_of(scan_outcome scanned) noexcept {
+    switch (scanned) {
+        case scan_outcome::complete:
+            return read_outcome::date;
+        case scan_outcome::out_of_range:
+            return read_outcome::out_of_range;
+        case scan_outcome::needs_more:  // a finished read has settled the scanner
+        case scan_outcome::mismatch:
+            break;
+    }
+    return read_outcome::no_date;
+}
+
+typed_line line_at(const input_source& source, bool ended_line) noexcept {
+    if (source.kind != input_kind::console) {
+        return typed_line::not_typed;
+    }
+    return ended_line ? typed_line::ended : typed_line::left_open;
+}
+
+read_result failed(const input_source& source, read_failure failure) noexcept {
+    return {failure.outcome, {}, static_cast<int>(-failure.error), line_at(source, false)};
+}
+
+}  // namespace
+
+read_result read_date(int fd) noexcept {
+    input_source source{};
+    if (const std::ptrdiff_t error = open_source(windows::handle_of(fd), source); error < 0) {
+        return failed(source, {read_outcome::read_error, error});
+    }
+    date_scanner scanner;
+    bool ended_line = false;
+    // Not on the stack, which a large frame would make the system probe page by page.
+    static std::array<char, look_size> buffer;
+    while (!scanner.settled()) {
+        const std::ptrdiff_t got = look(source, buffer);
+        if (got < 0) {
+            return failed(source, {read_outcome::read_error, got});
+        }
+        if (got == 0) {
+            scanner.end_of_input();
+            break;
+        }
+        const std::span<const char> looked = std::span(buffer).first(static_cast<std::size_t>(got));
+        const std::size_t taken = scanner.feed({looked.data(), looked.size()});
+        ended_line = looked.back() == '\n';
+        if (const std::optional<read_failure> failure = consume(source, looked, taken)) {
+            return failed(source, *failure);
+        }
+    }
+    // At the console the rest of the date's line goes with it.
+    for (char typed = 0; source.kind == input_kind::console && !ended_line && !source.ended &&
+                         look(source, {&typed, 1}) == 1;) {
+        ended_line = typed == '\n';
+    }
+    return {outcome_of(scanner.outcome()), scanner.date(), 0, line_at(source, ended_line)};
+}

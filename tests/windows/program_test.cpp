@@ -1,0 +1,129 @@
+// SPDX-License-Identifier: MIT
+// The Windows program as a Windows parent starts it: bytes in, the exact bytes, the exit status
+// and what it left of its input out.
+#include "error_text.hpp"
+#include "program_runner.hpp"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+using namespace std::string_literals;
+
+const std::string prompt = "Enter date (mm/dd/yy):";
+const std::string answer = "Dated this 19th day of July, 2014.\r\n";
+const std::string no_date = "04-date: expected a date as mm/dd/yy\r\n";
+const std::string too_large = "04-date: number out of range\r\n";
+
+// A failure's message, with the system's own text for `error` (Wine's and Windows' differ).
+std::string failure(std::string_view what, DWORD error) {
+    error_text_room room{};
+    return "04-date: " + std::string(what) + ": " +
+           std::string(error_text(static_cast<int>(error), room)) + "\r\n";
+}
+
+std::string printable(std::string_view bytes) {
+    std::string text;
+    for (const char c : bytes) {
+        if (c == '\r') {
+            text += "\\r";
+        } else if (c == '\n') {
+            text += "\\n";
+        } else {
+            text += c;
+        }
+    }
+    return text;
+}
+
+std::string report(std::string_view input, const program_run& run) {
+    return "input \"" + printable(input) + "\" gave status " + std::to_string(run.exit_status) +
+           ", stdout \"" + printable(run.out) + "\", stderr \"" + printable(run.err) +
+           "\", left \"" + printable(run.rest) + "\"";
+}
+
+TEST(WindowsProgram, AnswersOrRefusesEachInputFromAFileAndAPipe) {
+    const struct {
+        std::string_view what;
+        std::string input;
+        std::string out;  // after the prompt
+        std::string err;
+        std::uint32_t exit_status;
+        std::string rest;
+    } rows[] = {
+        {"a date", "7/19/14\n", answer, "", 0, "\n"},
+        {"a date on a Windows line", "7/19/14\r\n", answer, "", 0, "\r\n"},
+        {"Windows line breaks within", " 7 /\r\n19\r\n/ 14", answer, "", 0, ""},
+        {"leading zeros and signs", "+08/-1/-3\r\n", "Dated this -1th day of August, 20-03.\r\n",
+         "", 0, "\r\n"},
+        {"no such month", "13/1/20", "Dated this 1st day of , 2020.\r\n", "", 0, ""},
+        {"text after the date", "7/19/14 rest\r\nmore\r\n", answer, "", 0, " rest\r\nmore\r\n"},
+        {"nothing", "", "", no_date, 1, ""},
+        {"an empty line", "\r\n", "", no_date, 1, ""},
+        {"hyphens", "7-19-14\r\n", "", no_date, 1, "-19-14\r\n"},
+        {"no year", "7/19\r\n", "", no_date, 1, ""},
+        {"a carriage return alone before a slash", "7\r/19/14", answer, "", 0, ""},
+        {"too large", "2147483648/1/1\r\n", "", too_large, 1, "/1/1\r\n"},
+    };
+    for (const input_from in : {input_from::file, input_from::pipe}) {
+        for (const auto& row : rows) {
+            SCOPED_TRACE(std::string(row.what) +
+                         (in == input_from::file ? " from a file" : " from a pipe"));
+            const program_run run = ::run(row.input, in);
+            EXPECT_EQ(run.out, prompt + row.out) << report(row.input, run);
+            EXPECT_EQ(run.err, row.err) << report(row.input, run);
+            EXPECT_EQ(run.exit_status, row.exit_status) << report(row.input, run);
+            EXPECT_EQ(run.rest, row.rest) << report(row.input, run);
+        }
+    }
+}
+
+TEST(WindowsProgram, WaitsForADateThatArrivesInPieces) {
+    const struct {
+        std::string_view what;
+        std::vector<std::string> pieces;
+        std::string out;
+        std::string rest;
+    } rows[] = {
+        {"split within a number", {"7/1", "9/14 rest\r\n"}, prompt + answer, " rest\r\n"},
+        {"ended only by the end of input", {"7", " / ", "19/1", "4"}, prompt + answer, ""},
+        {"nothing but line breaks", {"\r\n", "\r\n"}, prompt, ""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        const program_run run = run_with_pieces(row.pieces, 100ms);
+        EXPECT_EQ(run.out, row.out) << report("", run);
+        EXPECT_EQ(run.rest, row.rest) << report("", run);
+    }
+}
+
+TEST(WindowsProgram, ReportsHandlesItCannotUseInTheSystemsWords) {
+    const struct {
+        std::string_view what;
+        input_from in;
+        output_to out;
+        std::string printed;
+        std::string err;
+    } rows[] = {
+        {"no input handle", input_from::no_handle, output_to::file, prompt,
+         failure("read error", ERROR_INVALID_HANDLE)},
+        {"input that may not be read", input_from::write_only_file, output_to::file, prompt,
+         failure("read error", ERROR_ACCESS_DENIED)},
+        {"the NUL device as input", input_from::nul_device, output_to::file, prompt, no_date},
+        {"output that may not be written", input_from::file, output_to::read_only_file, "",
+         failure("write error", ERROR_ACCESS_DENIED)},
+        {"a reader that has gone", input_from::file, output_to::pipe_without_reader, "",
+         failure("write error", ERROR_NO_DATA)},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        const program_run run = ::run("7/19/14\r\n", row.in, row.out);
+        EXPECT_EQ(run.out, row.printed) << report("7/19/14\r\n", run);
+        EXPECT_EQ(run.err, row.err) << report("7/19/14\r\n", run);
+        EXPECT_EQ(run.exit_status, 1U) << report("7/19/14\r\n", run);
+    }
+}
+
+}  // namespace
