@@ -5,7 +5,7 @@
 // date's line and no further.
 #include "date_reader.hpp"
 
-#include "date_scanner.hpp"
+#include "date_reader_loop.hpp"
 #include "retrying.hpp"
 #include "system/system.hpp"
 
@@ -42,26 +42,6 @@ struct input_source {
     int copy_write = -1;
     sys::line_ends line_ends{'\n', '\n', '\n'};  // at a terminal
 };
-
-// Why reading stops before the scanner has settled.
-struct read_failure {
-    read_outcome outcome;
-    int error = 0;  // the system's error number, where a call failed
-};
-
-// The bytes that a look found in the buffer (none at the end of the input), or why reading stops.
-struct look_result {
-    std::size_t size = 0;
-    std::optional<read_failure> failure;
-};
-
-// A call's result as a look: its size, or minus the error number of a read that failed.
-look_result looked_from(ssize_t result) noexcept {
-    if (result < 0) {
-        return {0, read_failure{read_outcome::read_error, static_cast<int>(-result)}};
-    }
-    return {static_cast<std::size_t>(result), std::nullopt};
-}
 
 ssize_t read_some(int fd, std::span<char> buffer) noexcept {
     return retrying(fd, POLLIN, [&] { return sys::read(fd, buffer.data(), buffer.size()); });
@@ -240,58 +220,8 @@ bool finish_line(const input_source& source) noexcept {
     return false;
 }
 
-read_outcome outcome_of(scan_outcome scanned) noexcept {
-    switch (scanned) {
-        case scan_outcome::complete:
-            return read_outcome::date;
-        case scan_outcome::out_of_range:
-            return read_outcome::out_of_range;
-        case scan_outcome::needs_more:  // a finished read has settled the scanner
-        case scan_outcome::mismatch:
-            break;
-    }
-    return read_outcome::no_date;
-}
-
-typed_line line_at(const input_source& source, bool ended_line) noexcept {
-    if (source.kind != input_kind::terminal) {
-        return typed_line::not_typed;
-    }
-    return ended_line ? typed_line::ended : typed_line::left_open;
-}
-
-read_result failed(const input_source& source, const read_failure& failure) noexcept {
-    return {failure.outcome, {}, failure.error, line_at(source, false)};
-}
-
-read_result scan_source(input_source& source) noexcept {
-    date_scanner scanner;
-    bool ended_line = false;
-    bool ended_input = false;
-    // Not on the stack: the program runs in a stack of a few KiB, and a large frame would be
-    // probed page by page under stack clash protection.
-    static std::array<char, file_look_size> buffer;
-    while (!scanner.settled()) {
-        const look_result found = look(source, buffer);
-        if (found.failure) {
-            return failed(source, *found.failure);
-        }
-        if (found.size == 0) {
-            scanner.end_of_input();
-            ended_input = true;
-            break;
-        }
-        const std::span<const char> looked = std::span(buffer).first(found.size);
-        const std::size_t taken = scanner.feed({looked.data(), looked.size()});
-        ended_line = is_line_end(source, looked.back());
-        if (const std::optional<read_failure> failure = consume(source, looked, taken)) {
-            return failed(source, *failure);
-        }
-    }
-    if (source.kind == input_kind::terminal && !ended_line && !ended_input) {
-        ended_line = finish_line(source);
-    }
-    return {outcome_of(scanner.outcome()), scanner.date(), 0, line_at(source, ended_line)};
+bool is_typed(const input_source& source) noexcept {
+    return source.kind == input_kind::terminal;
 }
 
 }  // namespace
@@ -302,7 +232,10 @@ read_result read_date(int fd) noexcept {
         return {read_outcome::read_error, {}, -error, typed_line::not_typed};
     }
     input_source source = open_source(fd, status);
-    const read_result result = scan_source(source);
+    // Not on the stack: the program runs in a stack of a few KiB, and a large frame would be
+    // probed page by page under stack clash protection.
+    static std::array<char, file_look_size> buffer;
+    const read_result result = read_through(source, std::span(buffer));
     close_source(source);
     return result;
 }

@@ -4,7 +4,7 @@
 // bytes the scanner took are read, and the console and anything else are read one byte at a
 // time (at the console to the end of the date's line, so that the lines after it stay).
 #include "date_reader.hpp"
-#include "date_scanner.hpp"
+#include "date_reader_loop.hpp"
 #include "system/windows_handles.hpp"
 
 #include <algorithm>
@@ -28,12 +28,6 @@ struct input_source {
     HANDLE handle;
     input_kind kind;
     bool ended = false;  // Ctrl-Z was typed at the console
-};
-
-// A failed call as the reader's result.
-struct read_failure {
-    read_outcome outcome;
-    std::ptrdiff_t error;  // minus the error code
 };
 
 // Reads what is there, up to `buffer`'s size; 0 at the end of the input, which a pipe whose
@@ -117,9 +111,9 @@ std::ptrdiff_t open_source(HANDLE handle, input_source& source) noexcept {
     }
 }
 
-// Fills the front of `buffer` with the input's next bytes, consuming them only where they
-// cannot be given back; 0 at the end of the input, minus the error code on failure.
-std::ptrdiff_t look(input_source& source, std::span<char> buffer) noexcept {
+// The input's next bytes at the front of `buffer`, consumed only where they cannot be given
+// back.
+std::ptrdiff_t look_at(input_source& source, std::span<char> buffer) noexcept {
     switch (source.kind) {
         case input_kind::file:
             return read_some(source.handle, buffer);
@@ -138,6 +132,10 @@ std::ptrdiff_t look(input_source& source, std::span<char> buffer) noexcept {
     return 0;
 }
 
+look_result look(input_source& source, std::span<char> buffer) noexcept {
+    return looked_from(look_at(source, buffer));
+}
+
 // Consumes, of the bytes looked at, those that the scanner took; none where reading stops there.
 std::optional<read_failure> consume(const input_source& source, std::span<const char> looked,
                                     std::size_t taken) noexcept {
@@ -147,7 +145,7 @@ std::optional<read_failure> consume(const input_source& source, std::span<const 
                 LARGE_INTEGER back{};
                 back.QuadPart = -static_cast<LONGLONG>(looked.size() - taken);
                 if (SetFilePointerEx(source.handle, back, nullptr, FILE_CURRENT) == 0) {
-                    return read_failure{read_outcome::seek_error, windows::failure()};
+                    return read_failure{read_outcome::seek_error, static_cast<int>(GetLastError())};
                 }
             }
             return std::nullopt;
@@ -159,12 +157,12 @@ std::optional<read_failure> consume(const input_source& source, std::span<const 
                 const std::size_t part = std::min(bytes.size(), taken - done);
                 const std::ptrdiff_t got = read_some(source.handle, std::span(bytes).first(part));
                 if (got < 0) {
-                    return read_failure{read_outcome::read_error, got};
+                    return looked_from(got).failure;
                 }
                 const auto size = static_cast<std::size_t>(got);
                 if (size == 0 || !std::equal(bytes.begin(), bytes.begin() + got,
                                              looked.begin() + static_cast<std::ptrdiff_t>(done))) {
-                    return read_failure{read_outcome::consumed_by_another, 0};
+                    return read_failure{read_outcome::consumed_by_another};
                 }
                 done += size;
             }
@@ -177,28 +175,23 @@ std::optional<read_failure> consume(const input_source& source, std::span<const 
     return std::nullopt;
 }
 
-read_outcome outcome_of(scan_outcome scanned) noexcept {
-    switch (scanned) {
-        case scan_outcome::complete:
-            return read_outcome::date;
-        case scan_outcome::out_of_range:
-            return read_outcome::out_of_range;
-        case scan_outcome::needs_more:  // a finished read has settled the scanner
-        case scan_outcome::mismatch:
-            break;
-    }
-    return read_outcome::no_date;
+bool is_typed(const input_source& source) noexcept {
+    return source.kind == input_kind::console;
 }
 
-typed_line line_at(const input_source& source, bool ended_line) noexcept {
-    if (source.kind != input_kind::console) {
-        return typed_line::not_typed;
-    }
-    return ended_line ? typed_line::ended : typed_line::left_open;
+// The console's line feed stands for Enter, as text mode reads it.
+bool is_line_end(const input_source& /*source*/, char byte) noexcept {
+    return byte == '\n';
 }
 
-read_result failed(const input_source& source, read_failure failure) noexcept {
-    return {failure.outcome, {}, static_cast<int>(-failure.error), line_at(source, false)};
+bool finish_line(input_source& source) noexcept {
+    char typed = 0;
+    while (read_console(source, typed) == 1) {
+        if (typed == '\n') {
+            return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace
@@ -206,32 +199,9 @@ read_result failed(const input_source& source, read_failure failure) noexcept {
 read_result read_date(int fd) noexcept {
     input_source source{};
     if (const std::ptrdiff_t error = open_source(windows::handle_of(fd), source); error < 0) {
-        return failed(source, {read_outcome::read_error, error});
+        return {read_outcome::read_error, {}, static_cast<int>(-error), typed_line::not_typed};
     }
-    date_scanner scanner;
-    bool ended_line = false;
     // Not on the stack, which a large frame would make the system probe page by page.
     static std::array<char, look_size> buffer;
-    while (!scanner.settled()) {
-        const std::ptrdiff_t got = look(source, buffer);
-        if (got < 0) {
-            return failed(source, {read_outcome::read_error, got});
-        }
-        if (got == 0) {
-            scanner.end_of_input();
-            break;
-        }
-        const std::span<const char> looked = std::span(buffer).first(static_cast<std::size_t>(got));
-        const std::size_t taken = scanner.feed({looked.data(), looked.size()});
-        ended_line = looked.back() == '\n';
-        if (const std::optional<read_failure> failure = consume(source, looked, taken)) {
-            return failed(source, *failure);
-        }
-    }
-    // At the console the rest of the date's line goes with it.
-    for (char typed = 0; source.kind == input_kind::console && !ended_line && !source.ended &&
-                         look(source, {&typed, 1}) == 1;) {
-        ended_line = typed == '\n';
-    }
-    return {outcome_of(scanner.outcome()), scanner.date(), 0, line_at(source, ended_line)};
+    return read_through(source, std::span(buffer));
 }
