@@ -120,7 +120,7 @@ call_outcome next_call() {
 
 sys::line_ends simulated_line_ends() {
     return sys::line_ends_of(!world.plan.terminal_raw, false,
-                             static_cast<unsigned char>(world.plan.terminal_eol), 0);
+                             static_cast<unsigned char>(world.plan.terminal_eol), 0, 0);
 }
 
 // What a peek or a tee gives when the plan's fault or the end of the input comes first.

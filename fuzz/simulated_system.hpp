@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// A third system layer, for the reader's fuzzer: standard input is a simulated file, pipe,
+// A simulated system layer, for the reader's fuzzer: standard input is a simulated file, pipe,
 // packet-mode pipe, stream or datagram socket or terminal, whose bytes arrive in the writes its
 // writer made and whose calls fail, are interrupted or find nothing ready where the plan says.
 #pragma once

@@ -208,16 +208,17 @@ std::optional<read_failure> consume(const input_source& source, std::span<const 
 }
 
 // Reads the terminal up to the end of the current line, so that the lines typed after it stay
-// for the next reader; gives whether a line end was read (not the end of input or an error,
-// which leave the date as it was read).
-bool finish_line(const input_source& source) noexcept {
-    char byte = 0;
-    while (read_some(source.fd, {&byte, 1}) == 1) {
+// for the next reader; gives the last byte read, or 0 for none. The end of input or an error
+// leaves the date as it was read.
+char finish_line(const input_source& source) noexcept {
+    char last = '\0';
+    for (char byte = 0; read_some(source.fd, {&byte, 1}) == 1;) {
+        last = byte;
         if (is_line_end(source, byte)) {
-            return true;
+            break;
         }
     }
-    return false;
+    return last;
 }
 
 bool is_typed(const input_source& source) noexcept {

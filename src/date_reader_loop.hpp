@@ -45,11 +45,20 @@ struct look_result {
     return read_outcome::no_date;
 }
 
-[[nodiscard]] constexpr typed_line line_at(bool typed, bool ended_line) noexcept {
+// Only a line feed moves the echo to a line of its own: a line ended by the terminal's own
+// end-of-line character or a raw carriage return leaves the screen's line open.
+[[nodiscard]] constexpr typed_line line_at(bool typed, char last_read) noexcept {
     if (!typed) {
         return typed_line::not_typed;
     }
-    return ended_line ? typed_line::ended : typed_line::left_open;
+    switch (last_read) {
+        case '\0':
+            return typed_line::nothing;
+        case '\n':
+            return typed_line::ended;
+        default:
+            return typed_line::left_open;
+    }
 }
 
 // Reads one date from `source` through `buffer`. A source offers, found by its type:
@@ -59,16 +68,16 @@ struct look_result {
 //       looked at, the `taken` that the scanner took;
 //   is_typed(source): the input is a terminal, read one byte at a time;
 //   is_line_end(source, byte): the byte ends a typed line;
-//   finish_line(source) -> bool: reads the rest of the typed line, and says whether its end was
-//       read (not the end of input or an error).
+//   finish_line(source) -> char: reads the rest of the typed line, and gives the last byte
+//       read (its line end, unless the end of input or an error came first), or 0 for none.
 template <typename Source>
 [[nodiscard]] read_result read_through(Source& source, std::span<char> buffer) noexcept {
     const bool typed = is_typed(source);
+    char last_read = '\0';  // at a terminal, what its echo shows last
     const auto failed = [&](const read_failure& failure) {
-        return read_result{failure.outcome, {}, failure.error, line_at(typed, false)};
+        return read_result{failure.outcome, {}, failure.error, line_at(typed, last_read)};
     };
     date_scanner scanner;
-    bool ended_line = false;
     bool ended_input = false;
     while (!scanner.settled()) {
         const look_result found = look(source, buffer);
@@ -82,14 +91,16 @@ template <typename Source>
         }
         const std::span<const char> looked = buffer.first(found.size);
         const std::size_t taken = scanner.feed({looked.data(), looked.size()});
-        ended_line = is_line_end(source, looked.back());
+        last_read = looked.back();
         if (const std::optional<read_failure> failure = consume(source, looked, taken)) {
             return failed(*failure);
         }
     }
     // At a terminal the rest of the date's line goes with it, and the lines after it stay.
-    if (typed && !ended_line && !ended_input) {
-        ended_line = finish_line(source);
+    if (typed && !ended_input && !is_line_end(source, last_read)) {
+        if (const char last = finish_line(source); last != '\0') {
+            last_read = last;
+        }
     }
-    return {outcome_of(scanner.outcome()), scanner.date(), 0, line_at(typed, ended_line)};
+    return {outcome_of(scanner.outcome()), scanner.date(), 0, line_at(typed, last_read)};
 }

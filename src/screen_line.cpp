@@ -10,8 +10,8 @@
 
 namespace {
 
-void end_screen_line() noexcept {
-    output_stream line_break(STDOUT_FILENO);
+void end_screen_line(int fd) noexcept {
+    output_stream line_break(fd);
     line_break.put("\n");
     (void)line_break.flush();  // a screen that cannot be written shows no glued line either
 }
@@ -27,14 +27,17 @@ bool output_is_input_terminal() noexcept {
 void start_message_line(typed_line line) noexcept {
     // Asked only on the way out with a message: a run that succeeds needs no terminal check.
     // A line ended at another terminal leaves the prompt's line open.
+    // With standard output elsewhere, the echo left open is ended where the message goes.
     if (sys::is_terminal(STDOUT_FILENO) &&
         !(line == typed_line::ended && output_is_input_terminal())) {
-        end_screen_line();
+        end_screen_line(STDOUT_FILENO);
+    } else if (line == typed_line::left_open && sys::same_terminal(STDIN_FILENO, STDERR_FILENO)) {
+        end_screen_line(STDERR_FILENO);
     }
 }
 
 void start_answer_line(typed_line line) noexcept {
     if (line == typed_line::left_open && output_is_input_terminal()) {
-        end_screen_line();
+        end_screen_line(STDOUT_FILENO);
     }
 }

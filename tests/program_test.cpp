@@ -461,6 +461,10 @@ TEST_F(Terminal, StartsTheAnswerOrMessageOnALineOfItsOwn) {
          "7/19/14\x04\x04", "7/19/14" + prompt + "Dated this 19th day of July, 2014.|", 0},
         {"end of input, output to a file", output_to_file, ready, "\x04",
          message_on_screen + prompt, 1},
+        {"a bad line ended with end of input, output to a file", output_to_file, ready,
+         "7-19 x\x04\x04", "7-19 x\r\n" + message_on_screen + prompt, 1},
+        {"a date ended by the terminal's own end-of-line character", R"(stty eol '#'; "$P")",
+         prompt, "7/19/14#", "7/19/14#\r\n" + answer_on_screen, 0},
         {"end of input, errors to a file", errors_to_file, ready + prompt, "\x04",
          "\r\n04-date: expected a date as mm/dd/yy|", 1},
     };
@@ -512,12 +516,14 @@ TEST_F(Terminal, LeavesTheLinesAfterTheDatesLineForTheNextReader) {
          "ready\n", "x7/19/14\nnext\n", "x" + prompt + answer_on_screen + "next\r\n", 0},
         {"pasted while the terminal is raw", R"(stty raw -echo; "$P" && stty sane && head -n 1)",
          prompt, "7/19/14\nnext\n", "Dated this 19th day of July, 2014.\nnext\r\n", 0},
-        // Nothing typed after the carriage return: the answer must not wait for more.
+        // Nothing typed after the carriage return: the answer must not wait for more. A carriage
+        // return leaves the echo's line open, so the answer starts below it.
         {"Enter at a raw terminal, a carriage return", R"(stty raw -echo; "$P" && stty sane)",
-         prompt, "7/19/14\r", "Dated this 19th day of July, 2014.\n", 0},
+         prompt, "7/19/14\r", "\nDated this 19th day of July, 2014.\n", 0},
+        // The next line was echoed before the answer, which ends the line that "#" left open.
         {"a line ended by the terminal's own end-of-line character",
          R"(stty eol '#'; "$P" && head -n 1)", prompt, "7/19/14#next\n",
-         "7/19/14#next\r\n" + answer_on_screen + "next\r\n", 0},
+         "7/19/14#next\r\n\r\n" + answer_on_screen + "next\r\n", 0},
         {"a carriage return that the terminal hands over inside the line",
          R"(stty -icrnl; "$P" && stty icrnl && head -n 1)", prompt, "7/19/14\r rest\nnext\n",
          "7/19/14^M rest\r\nnext\r\n" + answer_on_screen + "next\r\n", 0},

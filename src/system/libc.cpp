@@ -77,7 +77,7 @@ int terminal_line_ends(int fd, line_ends& ends) noexcept {
         return -errno;
     }
     ends = line_ends_of((settings.c_lflag & ICANON) != 0, (settings.c_lflag & IEXTEN) != 0,
-                        settings.c_cc[VEOL], settings.c_cc[VEOL2]);
+                        settings.c_cc[VEOL], settings.c_cc[VEOL2], _POSIX_VDISABLE);
     return 0;
 }
 

@@ -101,7 +101,7 @@ int terminal_line_ends(int fd, line_ends& ends) noexcept {
         return static_cast<int>(error);
     }
     ends = line_ends_of((settings.c_lflag & ICANON) != 0, (settings.c_lflag & IEXTEN) != 0,
-                        settings.c_cc[VEOL], settings.c_cc[VEOL2]);
+                        settings.c_cc[VEOL], settings.c_cc[VEOL2], 0 /* Linux's disabled character */);
     return 0;
 }
 

@@ -184,14 +184,15 @@ bool is_line_end(const input_source& /*source*/, char byte) noexcept {
     return byte == '\n';
 }
 
-bool finish_line(input_source& source) noexcept {
-    char typed = 0;
-    while (read_console(source, typed) == 1) {
+char finish_line(input_source& source) noexcept {
+    char last = '\0';
+    for (char typed = 0; read_console(source, typed) == 1;) {
+        last = typed;
         if (typed == '\n') {
-            return true;
+            break;
         }
     }
-    return false;
+    return last;
 }
 
 }  // namespace
