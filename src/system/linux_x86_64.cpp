@@ -100,8 +100,9 @@ int terminal_line_ends(int fd, line_ends& ends) noexcept {
     if (const long error = system_call(SYS_ioctl, fd, TCGETS, address(&settings)); error < 0) {
         return static_cast<int>(error);
     }
+    constexpr unsigned char disabled = 0;  // Linux's value for a control character switched off
     ends = line_ends_of((settings.c_lflag & ICANON) != 0, (settings.c_lflag & IEXTEN) != 0,
-                        settings.c_cc[VEOL], settings.c_cc[VEOL2], 0 /* Linux's disabled character */);
+                        settings.c_cc[VEOL], settings.c_cc[VEOL2], disabled);
     return 0;
 }
 
