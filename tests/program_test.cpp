@@ -358,10 +358,12 @@ TEST(Program, ReadsLongRunsInFlatMemory) {
         {"a number of many digits", R"(7/19/ 1 '')", prompt, too_large, 1},
     };
     for (const std::string_view fed_by : {"file", "pipe"}) {
-        // A pipe read a byte at a time takes a system call a byte: a run a little beyond the
-        // bound of 16 MiB shows as much in a third of the time.
-        const std::string_view run_mib = fed_by == "pipe" && !pipes_copied ? "20" : "64";
-        for (const auto& row : rows) {
+        // A pipe read a byte at a time takes a system call a byte: there a run a little beyond
+        // the bound of 16 MiB shows as much, and one row, since every row takes the reader's
+        // same path through such a pipe (the file's rows hold the scanner's runs).
+        const bool byte_at_a_time = fed_by == "pipe" && !pipes_copied;
+        const std::string_view run_mib = byte_at_a_time ? "20" : "64";
+        for (const auto& row : byte_at_a_time ? std::span(rows).first(1) : std::span(rows)) {
             SCOPED_TRACE(std::string(row.what) + " from a " + std::string(fed_by));
             const program_run run = run_script(
                 scenario_command("long-run", std::string(fed_by) + " " + std::string(run_mib) +
