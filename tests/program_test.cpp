@@ -17,6 +17,7 @@ using namespace std::string_literals;
 const std::string prompt = "Enter date (mm/dd/yy):";
 const std::string no_date = "04-date: expected a date as mm/dd/yy\n";
 const std::string too_large = "04-date: number out of range\n";
+const std::string answer = prompt + "Dated this 19th day of July, 2014.\n";
 constexpr bool program_loads_libraries = DATE_PROGRAM_LOADS_LIBRARIES;
 constexpr bool program_is_emulated = DATE_PROGRAM_EMULATED;
 // Where the system cannot copy a pipe (tee), a pipe is read a byte at a time.
@@ -239,7 +240,6 @@ void expect_runs(std::span<const script_case> cases) {
 // Inputs and limits that a hostile user or system can set up, each made by a scenario in
 // tests/scenarios; the scenario's standard output and the program's messages.
 TEST(Program, HoldsUnderOddInputsAndTightLimits) {
-    const std::string answer = prompt + "Dated this 19th day of July, 2014.\n";
     const script_case rows[] = {
         {"a file that reaches its size limit in the middle of the answer",
          scenario_command("output-reaches-file-size-limit"), "Dated this 19th day ",
@@ -287,7 +287,6 @@ TEST(Program, ReadsAPipeThroughACopyOfIt) {
         GTEST_SKIP() << "skipped, because this system layer reads a pipe a byte at a time, "
                         "which loses each packet's rest";
     }
-    const std::string answer = prompt + "Dated this 19th day of July, 2014.\n";
     const script_case rows[] = {
         {"a date in packets of one byte and more",
          scenario_command("date-in-packets", R"(7 / 1 wait 9 '/14\n')"), answer, "", 0},
@@ -302,15 +301,18 @@ TEST(Program, ReadsAPipeThroughACopyOfIt) {
     expect_runs(rows);
 }
 
+// Why the limit tests skip where something else starts before the program.
+const std::string limits_bind_another = std::string("skipped, because the limits would bind the ") +
+                                        (program_is_emulated ? "emulator" : "loader") +
+                                        ", not the program";
+
 // Limits that the shell sets before the program starts bind whatever runs first: they show the
 // program only when neither an emulator nor a loader starts it (the loader's own frames, below
 // a start of the stack that the kernel randomises, overflow 16 KiB in about one run in ten).
 TEST(Program, HoldsUnderLimitsSetBeforeItStarts) {
     if (program_is_emulated || program_loads_libraries) {
-        GTEST_SKIP() << "skipped, because the limits would bind the "
-                     << (program_is_emulated ? "emulator" : "loader") << ", not the program";
+        GTEST_SKIP() << limits_bind_another;
     }
-    const std::string answer = prompt + "Dated this 19th day of July, 2014.\n";
     const script_case rows[] = {
         {"a stack of 16 KiB", R"(echo 7/19/14 | { ulimit -s 16 && exec "$P"; })", answer, "", 0},
     };
@@ -321,10 +323,8 @@ TEST(Program, HoldsUnderLimitsSetBeforeItStarts) {
 // show only the program that loads none.
 TEST(Program, HoldsWithoutDescriptorsToSpare) {
     if (program_is_emulated || program_loads_libraries) {
-        GTEST_SKIP() << "skipped, because the limits would bind the "
-                     << (program_is_emulated ? "emulator" : "loader") << ", not the program";
+        GTEST_SKIP() << limits_bind_another;
     }
-    const std::string answer = prompt + "Dated this 19th day of July, 2014.\n";
     const std::string second_answer = prompt + "Dated this 1st day of August, 2020.\n";
     const script_case rows[] = {
         {"no descriptor to wait with", scenario_command("no-descriptor-to-wait-with"), prompt,
@@ -345,7 +345,6 @@ TEST(Program, HoldsWithoutDescriptorsToSpare) {
 // The scenario makes each run, so that no process holds it but the program; the peak covers
 // every process of the scenario.
 TEST(Program, ReadsLongRunsInFlatMemory) {
-    const std::string answer = prompt + "Dated this 19th day of July, 2014.\n";
     const struct {
         std::string_view what;
         std::string_view before_run_byte_after;
