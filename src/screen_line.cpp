@@ -4,9 +4,8 @@
 #include "screen_line.hpp"
 
 #include "output_stream.hpp"
+#include "standard_streams.hpp"
 #include "system/system.hpp"
-
-#include <unistd.h>
 
 namespace {
 
@@ -19,25 +18,26 @@ void end_screen_line(int fd) noexcept {
 // Whether standard output is the terminal that the input is, by whatever path (/dev/tty, say),
 // so that the echo of the typing went to the screen the answer goes to.
 bool output_is_input_terminal() noexcept {
-    return sys::same_terminal(STDIN_FILENO, STDOUT_FILENO);
+    return sys::same_terminal(standard_input, standard_output);
 }
 
 }  // namespace
 
 void start_message_line(typed_line line) noexcept {
     // Asked only on the way out with a message: a run that succeeds needs no terminal check.
-    // A line ended at another terminal leaves the prompt's line open.
-    // With standard output elsewhere, the echo left open is ended where the message goes.
-    if (sys::is_terminal(STDOUT_FILENO) &&
+    // A line typed to its end at another terminal leaves the prompt's line open. With standard
+    // output elsewhere, an echo left open is ended where the message goes.
+    if (sys::is_terminal(standard_output) &&
         !(line == typed_line::ended && output_is_input_terminal())) {
-        end_screen_line(STDOUT_FILENO);
-    } else if (line == typed_line::left_open && sys::same_terminal(STDIN_FILENO, STDERR_FILENO)) {
-        end_screen_line(STDERR_FILENO);
+        end_screen_line(standard_output);
+    } else if (line == typed_line::left_open &&
+               sys::same_terminal(standard_input, standard_error)) {
+        end_screen_line(standard_error);
     }
 }
 
 void start_answer_line(typed_line line) noexcept {
     if (line == typed_line::left_open && output_is_input_terminal()) {
-        end_screen_line(STDOUT_FILENO);
+        end_screen_line(standard_output);
     }
 }

@@ -2,6 +2,8 @@
 // The standard streams' handles on Windows, and what the Windows files ask of them.
 #pragma once
 
+#include "standard_streams.hpp"
+
 #include <cstddef>
 #include <cstdint>
 #include <io.h>
@@ -13,11 +15,11 @@ namespace windows {
 // other number is a C runtime descriptor (the unit tests write to pipes through those).
 inline HANDLE handle_of(int fd) noexcept {
     switch (fd) {
-        case 0:
+        case standard_input:
             return GetStdHandle(STD_INPUT_HANDLE);
-        case 1:
+        case standard_output:
             return GetStdHandle(STD_OUTPUT_HANDLE);
-        case 2:
+        case standard_error:
             return GetStdHandle(STD_ERROR_HANDLE);
         default:
             // NOLINTNEXTLINE(performance-no-int-to-ptr): a descriptor's handle is given as a number
