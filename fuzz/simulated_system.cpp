@@ -118,11 +118,6 @@ call_outcome next_call() {
     }
 }
 
-sys::line_ends simulated_line_ends() {
-    return sys::line_ends_of(!world.plan.terminal_raw, false,
-                             static_cast<unsigned char>(world.plan.terminal_eol), 0, 0);
-}
-
 // What a peek or a tee gives when the plan's fault or the end of the input comes first.
 std::optional<ssize_t> fault_or_end() {
     if (const call_outcome call = next_call(); call.fault != 0) {
@@ -156,15 +151,17 @@ ssize_t read_input(void* buffer, std::size_t size, std::size_t most) {
             if (!input_ready()) {
                 return 0;
             }
-            // Canonical: no read goes past the end of a line.
+            // Canonical: no read goes past a line feed or the end-of-line character, where one
+            // is set: the kernel's rule, kept apart from the reader's that the fuzzer checks.
             const std::string& front = world.input.writes.front();
-            const sys::line_ends ends = simulated_line_ends();
-            const std::size_t line =
-                world.plan.terminal_raw
-                    ? std::string::npos
-                    : front.find_first_of(std::string_view(ends.data(), ends.size()));
-            return give(buffer, world.input.consume(std::min(
-                                    size, line == std::string::npos ? front.size() : line + 1)));
+            const auto ends_line = [](char byte) {
+                return byte == '\n' || (byte != '\0' && byte == world.plan.terminal_eol);
+            };
+            const auto line_end = std::ranges::find_if(front, ends_line);
+            const std::size_t line = world.plan.terminal_raw || line_end == front.end()
+                                         ? front.size()
+                                         : static_cast<std::size_t>(line_end - front.begin()) + 1;
+            return give(buffer, world.input.consume(std::min(size, line)));
         }
     }
     return -EBADF;
@@ -325,7 +322,8 @@ int terminal_line_ends(int fd, line_ends& ends) noexcept {
     if (!is_terminal(fd)) {
         return -ENOTTY;
     }
-    ends = simulated_line_ends();
+    ends = sys::line_ends_of(!world.plan.terminal_raw, false,
+                             static_cast<unsigned char>(world.plan.terminal_eol), 0, 0);
     return 0;
 }
 
