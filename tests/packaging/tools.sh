@@ -16,10 +16,9 @@ skip_without() {
     exit 77
 }
 
-# Writes the Debian package of build tree $1 into folder $2 and prints its path.
-build_package() {
-    cpack --config "$1/CPackConfig.cmake" -B "$2" >/dev/null
-    ls "$2"/04-date_*.deb
+# The path of the one Debian package in folder $1.
+package_in() {
+    ls "$1"/04-date_*.deb
 }
 
 # Runs a program of the build's architecture: in a cross build, under the emulator whose
