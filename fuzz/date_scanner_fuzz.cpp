@@ -2,11 +2,10 @@
 // Feeds arbitrary bytes to the scanner: it must agree with sscanf, refuse out-of-range numbers,
 // give the same result however the bytes arrive, and never crash; and every way of measuring a
 // run of bytes of one kind must end it where the C library's classes of bytes do.
-#include "byte_runs.hpp"
+#include "byte_classes.hpp"
 #include "date_scanner.hpp"
 #include "scanf_oracle.hpp"
 
-#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -27,40 +26,23 @@ bool same(const scanned_date& whole, const date_scanner& split, std::size_t take
 }
 
 // The run of `kind` at the front of `input` by the C library's classes.
-std::size_t run_by_the_c_library(byte_kind kind, std::string_view input) {
+std::size_t run_by_the_c_library(const kind_case& kind, std::string_view input) {
     std::size_t length = 0;
-    for (const char c : input) {
-        const auto byte = static_cast<unsigned char>(c);
-        const bool of_kind = kind == byte_kind::space  ? std::isspace(byte) != 0
-                             : kind == byte_kind::zero ? byte == '0'
-                                                       : std::isdigit(byte) != 0;
-        if (!of_kind) {
-            break;
-        }
+    while (length < input.size() && kind.belongs(static_cast<unsigned char>(input[length]))) {
         ++length;
     }
     return length;
 }
 
 void check_runs(std::string_view input) {
-    const struct {
-        byte_kind kind;
-        std::string_view name;
-    } kinds[] = {{byte_kind::space, "white space"},
-                 {byte_kind::zero, "zeros"},
-                 {byte_kind::digit, "digits"}};
-    for (const auto& [kind, name] : kinds) {
+    for (const kind_case& kind : kind_cases) {
         const std::size_t expected = run_by_the_c_library(kind, input);
-        const std::size_t by_words = run_length_by_words(kind, input);
-#if defined(__SSE2__)
-        const std::size_t by_vectors = run_length_by_vectors(kind, input);
-#else
-        const std::size_t by_vectors = by_words;
-#endif
-        if (by_words != expected || by_vectors != expected) {
-            report("input \"" + printable(input) + "\": a run of " + std::string(name) + " is " +
-                   std::to_string(expected) + " bytes long, measured " + std::to_string(by_words) +
-                   " by words and " + std::to_string(by_vectors) + " by vectors");
+        for (const measuring_form& form : measuring_forms) {
+            if (const std::size_t measured = form.measure(kind.kind, input); measured != expected) {
+                report("input \"" + printable(input) + "\": a run of " + std::string(kind.name) +
+                       " is " + std::to_string(expected) + " bytes long, measured " +
+                       std::to_string(measured) + " " + std::string(form.name));
+            }
         }
     }
 }

@@ -3,41 +3,14 @@
 // whatever the alignment, the length and the byte that ends them.
 #include "byte_runs.hpp"
 
-#include <cctype>
+#include "byte_classes.hpp"
+
 #include <gtest/gtest.h>
 #include <numeric>
 #include <string>
 #include <vector>
 
 namespace {
-
-struct measuring_form {
-    std::string_view name;
-    std::size_t (*measure)(byte_kind, std::string_view) noexcept;
-};
-
-const measuring_form forms[] = {
-    {"as the scanner measures", run_length},
-    {"a word at a time", run_length_by_words},
-#if defined(__SSE2__)
-    {"a vector at a time", run_length_by_vectors},
-#endif
-};
-
-struct kind_case {
-    byte_kind kind;
-    std::string_view name;
-    std::string_view members;  // every byte of the kind
-    bool (*belongs)(unsigned char);
-};
-
-const kind_case kinds[] = {
-    {byte_kind::space, "white space", " \t\n\v\f\r",
-     [](unsigned char byte) { return std::isspace(byte) != 0; }},
-    {byte_kind::zero, "zeros", "0", [](unsigned char byte) { return byte == '0'; }},
-    {byte_kind::digit, "digits", "0123456789",
-     [](unsigned char byte) { return std::isdigit(byte) != 0; }},
-};
 
 // Every length through a few blocks of every form: the block that ends the run, the vectors and
 // words after the last block, and the bytes after the last vector or word.
@@ -60,8 +33,8 @@ void fill_run(std::vector<char>& bytes, std::size_t at, std::size_t length,
 TEST(ByteRuns, EndAtTheFirstByteOfAnotherKind) {
     constexpr std::size_t members_after = 64;  // a byte taken for a member would run into these
     const std::vector<std::size_t> lengths = short_runs();
-    for (const measuring_form& form : forms) {
-        for (const kind_case& kind : kinds) {
+    for (const measuring_form& form : measuring_forms) {
+        for (const kind_case& kind : kind_cases) {
             std::vector<char> bytes(alignments + lengths.back() + 1 + members_after);
             fill_run(bytes, 0, bytes.size(), kind.members);
             for (int end = 0; end < 256; ++end) {
@@ -93,8 +66,8 @@ TEST(ByteRuns, RunToTheEndOfTheBytesAndNoFurther) {
     // Sized exactly, so that a read past the end shows under the address sanitizer.
     std::vector<std::size_t> lengths = short_runs();
     lengths.insert(lengths.end(), {4095, 4096, 4097});  // across a page
-    for (const measuring_form& form : forms) {
-        for (const kind_case& kind : kinds) {
+    for (const measuring_form& form : measuring_forms) {
+        for (const kind_case& kind : kind_cases) {
             for (std::size_t offset = 0; offset < alignments; ++offset) {
                 for (const std::size_t length : lengths) {
                     std::vector<char> bytes(offset + length, 'x');

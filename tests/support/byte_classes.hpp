@@ -1,0 +1,38 @@
+// SPDX-License-Identifier: MIT
+// What the tests and the fuzzer hold runs of bytes to: each kind by the C library's classes, and
+// every form that measures a run.
+#pragma once
+
+#include "byte_runs.hpp"
+
+#include <cctype>
+#include <cstddef>
+#include <string_view>
+
+struct measuring_form {
+    std::string_view name;
+    std::size_t (*measure)(byte_kind, std::string_view) noexcept;
+};
+
+inline const measuring_form measuring_forms[] = {
+    {"as the scanner measures", run_length},
+    {"a word at a time", run_length_by_words},
+#if defined(__SSE2__)
+    {"a vector at a time", run_length_by_vectors},
+#endif
+};
+
+struct kind_case {
+    byte_kind kind;
+    std::string_view name;
+    std::string_view members;  // every byte of the kind
+    bool (*belongs)(unsigned char);
+};
+
+inline const kind_case kind_cases[] = {
+    {byte_kind::space, "white space", " \t\n\v\f\r",
+     [](unsigned char byte) { return std::isspace(byte) != 0; }},
+    {byte_kind::zero, "zeros", "0", [](unsigned char byte) { return byte == '0'; }},
+    {byte_kind::digit, "digits", "0123456789",
+     [](unsigned char byte) { return std::isdigit(byte) != 0; }},
+};
