@@ -96,9 +96,9 @@ double median_of(const std::vector<finished>& runs, bool by_cpu) {
 
 void print_table(const std::vector<way_case>& ways, int runs) {
     std::printf(
-        "\n256 MiB of blanks before \"7/19/14\", %d runs of each, alternating; whole "
+        "\n%zu MiB of blanks before \"7/19/14\", %d runs of each, alternating; whole "
         "processes\n\n",
-        runs);
+        blank_mebibytes, runs);
     std::printf("%-28s %10s %10s %9s %9s   %s\n", "input", "wall (ms)", "CPU (ms)", "wall /",
                 "CPU /", "reference");
     for (const way_case& way : ways) {
@@ -161,7 +161,8 @@ int main(int argc, char** argv) {
     };
     std::printf(
         "\npeak resident set of 04-date: %s for the date alone, %s after 1 MiB of blanks, %s "
-        "after 256 MiB\n",
-        peak(scratch_file(typed)).c_str(), peak(blanks_and_date(1)).c_str(), peak(input).c_str());
+        "after %zu MiB\n",
+        peak(scratch_file(typed)).c_str(), peak(blanks_and_date(1)).c_str(), peak(input).c_str(),
+        blank_mebibytes);
     return 0;
 }

@@ -18,6 +18,7 @@ const std::string prompt = "Enter date (mm/dd/yy):";
 const std::string no_date = "04-date: expected a date as mm/dd/yy\n";
 const std::string too_large = "04-date: number out of range\n";
 const std::string answer = prompt + "Dated this 19th day of July, 2014.\n";
+const std::string second_answer = prompt + "Dated this 1st day of August, 2020.\n";
 constexpr bool program_loads_libraries = DATE_PROGRAM_LOADS_LIBRARIES;
 constexpr bool program_is_emulated = DATE_PROGRAM_EMULATED;
 // Where the system cannot copy a pipe (tee), a pipe is read a byte at a time.
@@ -46,7 +47,6 @@ std::string name_of(input_from in) {
         case input_from::socket:
             return "a socket";
         case input_from::block_device:
-            return "a block device";
         case input_from::datagram_socket:
         case input_from::closed:
         case input_from::directory:
@@ -136,7 +136,7 @@ TEST(Program, AnswersHoweverItIsStarted) {
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
         const program_run run = run_script(row.script, "7/19/14\n");
-        EXPECT_EQ(run.out, prompt + "Dated this 19th day of July, 2014.\n");
+        EXPECT_EQ(run.out, answer);
         EXPECT_EQ(run.err, "");
         EXPECT_EQ(run.exit_status, 0);
     }
@@ -187,8 +187,6 @@ TEST(Program, LeavesWhatFollowsTheDateOnABlockDevice) {
 }
 
 TEST(Program, ConvertsOneDatePerRunFromSharedInput) {
-    const std::string first = prompt + "Dated this 19th day of July, 2014.\n";
-    const std::string second = prompt + "Dated this 1st day of August, 2020.\n";
     const struct {
         std::string_view what;
         std::string_view script;
@@ -196,19 +194,20 @@ TEST(Program, ConvertsOneDatePerRunFromSharedInput) {
         std::string out;
         std::string err;
     } rows[] = {
-        {"two runs on a pipe", R"({ "$P"; "$P"; })", input_from::pipe, first + second, ""},
-        {"two runs on a socket", R"({ "$P"; "$P"; })", input_from::socket, first + second, ""},
+        {"two runs on a pipe", R"({ "$P"; "$P"; })", input_from::pipe, answer + second_answer, ""},
+        {"two runs on a socket", R"({ "$P"; "$P"; })", input_from::socket, answer + second_answer,
+         ""},
         // A datagram socket never ends: a run that loses its date would wait for ever.
         {"two runs on a datagram socket", R"({ timeout 5 "$P"; timeout 5 "$P"; })",
-         input_from::datagram_socket, first + second, ""},
+         input_from::datagram_socket, answer + second_answer, ""},
         {"runs that cannot write leave the date",
-         R"({ "$P" >/dev/full; "$P" >&-; "$P"; } 2>/dev/null)", input_from::pipe, first, ""},
+         R"({ "$P" >/dev/full; "$P" >&-; "$P"; } 2>/dev/null)", input_from::pipe, answer, ""},
         {"a loop over a file", R"(while "$P"; do :; done)", input_from::file,
-         first + second + prompt, no_date},
+         answer + second_answer + prompt, no_date},
         {"a loop over a pipe", R"(while "$P"; do :; done)", input_from::pipe,
-         first + second + prompt, no_date},
+         answer + second_answer + prompt, no_date},
         {"a here-document", "{ \"$P\"; \"$P\"; } <<END\n7/19/14\n8/1/20\nEND", input_from::closed,
-         first + second, ""},
+         answer + second_answer, ""},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
@@ -325,7 +324,6 @@ TEST(Program, HoldsWithoutDescriptorsToSpare) {
     if (program_is_emulated || program_loads_libraries) {
         GTEST_SKIP() << limits_bind_another;
     }
-    const std::string second_answer = prompt + "Dated this 1st day of August, 2020.\n";
     const script_case rows[] = {
         {"no descriptor to wait with", scenario_command("no-descriptor-to-wait-with"), prompt,
          "04-date: read error: Invalid argument\n", 1},
@@ -386,6 +384,9 @@ TEST(Program, ShowsThePromptOnAPipeBeforeAnyInputArrives) {
     EXPECT_EQ(program.wait(), 0);
 }
 
+const std::string answer_on_screen = "Dated this 19th day of July, 2014.\r\n";
+const std::string message_on_screen = "04-date: expected a date as mm/dd/yy\r\n";
+
 // What a person sees at a terminal, shown on a pseudo-terminal.
 class Terminal : public ::testing::Test {
 protected:
@@ -393,6 +394,7 @@ protected:
         if (!pseudo_terminals_available()) {
             GTEST_SKIP() << "skipped, because no pseudo-terminal can be opened here";
         }
+        ::setenv("P", program_path().c_str(), 1);  // for the scripts run on the terminal
     }
 };
 
@@ -400,8 +402,7 @@ TEST_F(Terminal, ConvertsADateTypedAtThePrompt) {
     interactive_program session = interactive_program::on_terminal({program_path()});
     EXPECT_EQ(session.read_until(prompt, 10s), prompt);
     session.type("7/19/14\n");
-    EXPECT_EQ(session.read_until("2014.\r\n", 10s),
-              "7/19/14\r\nDated this 19th day of July, 2014.\r\n");
+    EXPECT_EQ(session.read_until("2014.\r\n", 10s), "7/19/14\r\n" + answer_on_screen);
     EXPECT_EQ(session.wait(), 0);
 }
 
@@ -417,7 +418,6 @@ struct terminal_case {
 };
 
 void expect_screens(std::span<const terminal_case> cases) {
-    ::setenv("P", program_path().c_str(), 1);
     for (const terminal_case& row : cases) {
         SCOPED_TRACE(row.what);
         interactive_program session =
@@ -431,9 +431,6 @@ void expect_screens(std::span<const terminal_case> cases) {
         }
     }
 }
-
-const std::string answer_on_screen = "Dated this 19th day of July, 2014.\r\n";
-const std::string message_on_screen = "04-date: expected a date as mm/dd/yy\r\n";
 
 // Where the answer or the message starts when the typing did not end its line: on a line of
 // its own on the terminal that holds the open line, and nothing added to any other stream.
@@ -474,7 +471,6 @@ TEST_F(Terminal, StartsTheAnswerOrMessageOnALineOfItsOwn) {
 
 // A terminal left non-blocking by another program: the wait for the typing takes no CPU time.
 TEST_F(Terminal, WaitsIdleAtANonBlockingTerminal) {
-    ::setenv("P", program_path().c_str(), 1);
     interactive_program session =
         interactive_program::on_terminal({scenario_path("runs-on-non-blocking-input")});
     EXPECT_EQ(session.read_until(prompt, 10s), prompt);
@@ -491,7 +487,6 @@ TEST_F(Terminal, AnswersOnAnotherTerminalWithoutAnEmptyLine) {
     int other_device = -1;
     std::array<char, 64> other_name{};
     ASSERT_EQ(::openpty(&other, &other_device, other_name.data(), nullptr, nullptr), 0);
-    ::setenv("P", program_path().c_str(), 1);
     ::setenv("OTHER", other_name.data(), 1);
     interactive_program session =
         interactive_program::on_terminal({"/bin/sh", "-c", R"("$P" >"$OTHER")"});

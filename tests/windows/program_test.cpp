@@ -3,6 +3,7 @@
 // and what it left of its input out.
 #include "error_text.hpp"
 #include "program_runner.hpp"
+#include "scanf_oracle.hpp"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -22,20 +23,6 @@ std::string failure(std::string_view what, DWORD error) {
     error_text_room room{};
     return "04-date: " + std::string(what) + ": " +
            std::string(error_text(static_cast<int>(error), room)) + "\r\n";
-}
-
-std::string printable(std::string_view bytes) {
-    std::string text;
-    for (const char c : bytes) {
-        if (c == '\r') {
-            text += "\\r";
-        } else if (c == '\n') {
-            text += "\\n";
-        } else {
-            text += c;
-        }
-    }
-    return text;
 }
 
 std::string report(std::string_view input, const program_run& run) {
