@@ -4,6 +4,7 @@
 # of that architecture runs here; CMake's tests, ctest and the tests' process runner all use it.
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR ${date_cross_processor})
+set(CMAKE_C_COMPILER ${date_cross_triplet}-gcc)  # for GoogleTest, built from its sources
 set(CMAKE_CXX_COMPILER ${date_cross_triplet}-g++)
 set(CMAKE_LIBRARY_ARCHITECTURE ${date_cross_triplet})
 
