@@ -1,0 +1,62 @@
+# shellcheck shell=bash disable=SC2034 # the lists are for the scripts that source this
+# SPDX-License-Identifier: MIT
+# Sourced by the CI scripts that install what they need: each stage's Debian packages, as a
+# command, or an absolute path to a file, and the package that provides it; and a function that
+# installs those that are missing. .ci/install-tools installs every list at once.
+
+# What the suite, the builds of the matrix and the style checks run; their stages install
+# nothing themselves.
+suite_needs=(
+    groff:groff-base man:man-db mandoc:mandoc dpkg-deb:dpkg dpkg-shlibdeps:dpkg-dev
+    lintian:lintian clang++:clang ld.lld:lld strace:strace shellcheck:shellcheck
+    clang-tidy:clang-tidy clang-format:clang-format
+)
+debian_package_needs=(dpkg-buildpackage:dpkg-dev dh:debhelper lintian:lintian)
+# The toolchains for other systems come without the packages they recommend. GoogleTest is
+# built from Debian's sources for each target.
+platforms_needs=(/usr/src/googletest/CMakeLists.txt:googletest
+    qemu-aarch64-static:qemu-user-static)
+# Each Linux architecture's cross compiler, by the preset that builds with it.
+declare -A cross_compiler_needs=(
+    [cross-i386]=i686-linux-gnu-g++:g++-i686-linux-gnu
+    [cross-arm64]=aarch64-linux-gnu-g++:g++-aarch64-linux-gnu
+    [cross-riscv64]=riscv64-linux-gnu-g++:g++-riscv64-linux-gnu
+    [cross-ppc64el]=powerpc64le-linux-gnu-g++:g++-powerpc64le-linux-gnu
+    [cross-s390x]=s390x-linux-gnu-g++:g++-s390x-linux-gnu
+)
+windows_needs=(x86_64-w64-mingw32-g++-posix:g++-mingw-w64-x86-64-posix
+    /usr/lib/wine/wine64:wine64 /usr/src/googletest/CMakeLists.txt:googletest
+    clang-tidy:clang-tidy)
+
+# Prints the packages of the needs named whose command or file is missing.
+missing_packages() {
+    local need tool
+    for need in "$@"; do
+        tool=${need%%:*}
+        if [[ $tool == /* ]]; then
+            [[ -e $tool ]] || echo "${need#*:}"
+        else
+            command -v "$tool" >/dev/null || echo "${need#*:}"
+        fi
+    done
+}
+
+# Installs the packages of the needs named that are missing, without the packages they
+# recommend when the first argument is --no-install-recommends. The package lists are updated
+# once, before the first install.
+apt_lists_updated=
+install_missing() {
+    local options=() missing
+    if [[ ${1:-} == --no-install-recommends ]]; then
+        options=("$1")
+        shift
+    fi
+    mapfile -t missing < <(missing_packages "$@")
+    ((${#missing[@]} > 0)) || return 0
+    echo "installing: ${missing[*]}"
+    if [[ -z $apt_lists_updated ]]; then
+        apt-get update -qq
+        apt_lists_updated=yes
+    fi
+    apt-get install -y -qq "${options[@]}" "${missing[@]}"
+}
