@@ -3,8 +3,7 @@
 set(CPACK_GENERATOR DEB)
 # The description quotes the dated line; without this its quotes would end the string early.
 set(CPACK_VERBATIM_VARIABLES ON)
-set(CPACK_PACKAGE_NAME 04-date)
-set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+include(${CMAKE_CURRENT_LIST_DIR}/cpack-settings.cmake)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "turn a date typed as mm/dd/yy into the long dating formula")
 # Lines of at most 80 columns, as Debian's policy has the long description.
 set(CPACK_PACKAGE_DESCRIPTION "04-date asks for a date typed as month/day/two-digit year and answers
@@ -14,7 +13,6 @@ set(CPACK_PACKAGE_CONTACT "The 04-date developers <developers@04-date.invalid>")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_STRIP_FILES ON)
 # The package is of the architecture that the program was built for, which in a cross build is
 # not the build machine's, which cpack would name.
 find_program(DATE_DPKG_ARCHITECTURE dpkg-architecture)
@@ -40,12 +38,9 @@ endif()
 set(CPACK_INSTALL_CMAKE_PROJECTS
     ${PROJECT_BINARY_DIR} ${PROJECT_NAME} ALL /
     ${PROJECT_BINARY_DIR} ${PROJECT_NAME} debian-package /)
-set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR}/package)
 
-# The package's timestamps are the release's unless SOURCE_DATE_EPOCH says otherwise, and its
-# modes are the umask's nowhere, so that two builds of one commit give the same bytes.
-configure_file(${CMAKE_CURRENT_LIST_DIR}/cpack-options.cmake.in cpack-options.cmake @ONLY)
-set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/cpack-options.cmake)
+# The package's modes are the umask's nowhere, so that two builds of one commit give the same
+# bytes.
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/staged-folder-modes.cmake)
 set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/deb-member-modes.cmake)
 # The source package is the source release, not a copy of whatever the source folder holds.
