@@ -4,14 +4,21 @@ set(CPACK_GENERATOR DEB)
 # The description quotes the dated line; without this its quotes would end the string early.
 set(CPACK_VERBATIM_VARIABLES ON)
 include(${CMAKE_CURRENT_LIST_DIR}/cpack-settings.cmake)
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "turn a date typed as mm/dd/yy into the long dating formula")
-# Lines of at most 80 columns, as Debian's policy has the long description.
-set(CPACK_PACKAGE_DESCRIPTION "04-date asks for a date typed as month/day/two-digit year and answers
-with the dating formula used on documents, such as
-\"Dated this 19th day of July, 2014.\"")
-set(CPACK_PACKAGE_CONTACT "The 04-date developers <developers@04-date.invalid>")
-set(CPACK_DEBIAN_PACKAGE_SECTION utils)
-set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# The fields that the Debian build of the source release writes too: a field per line, the long
+# description on the lines after its summary, each indented by one space.
+file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/control-fields control_fields REGEX "^[^#]")
+foreach(line IN LISTS control_fields)
+    if(line MATCHES "^ (.*)")
+        list(APPEND long_description "${CMAKE_MATCH_1}")
+    elseif(line MATCHES "^([A-Za-z]+): (.*)")
+        set(control_${CMAKE_MATCH_1} "${CMAKE_MATCH_2}")
+    endif()
+endforeach()
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${control_Description}")
+list(JOIN long_description "\n" CPACK_PACKAGE_DESCRIPTION)
+set(CPACK_PACKAGE_CONTACT "${control_Maintainer}")
+set(CPACK_DEBIAN_PACKAGE_SECTION ${control_Section})
+set(CPACK_DEBIAN_PACKAGE_PRIORITY ${control_Priority})
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # The package is of the architecture that the program was built for, which in a cross build is
 # not the build machine's, which cpack would name.
