@@ -4,7 +4,7 @@
 // gaps that no bitmap spans. Every word is then compared with what the file holds plus the load
 // bias (the run-time address of its target, which the code computes without a relocation), and
 // every word between them must still be null. Status 0 when all hold, 1 naming the first wrong.
-#include "system/system_call.hpp"
+#include "system_call.hpp"
 
 #include <array>
 #include <cstddef>

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Relocates the program where the kernel mapped it, before anything reads a pointer: assembly,
-// since it runs before the thread pointer exists (see entry_linux_x86_64.S).
+// since it runs before the thread pointer exists (see entry.S).
 
 #include <cet.h>
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The main thread's block, which the thread pointer points at: assembly, since stack
-// protection reads it from the first protected frame on (see entry_linux_x86_64.S).
+// protection reads it from the first protected frame on (see entry.S).
 #include <asm/prctl.h>
 #include <asm/unistd.h>
 #include <cet.h>

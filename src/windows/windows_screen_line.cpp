@@ -4,7 +4,7 @@
 #include "output_stream.hpp"
 #include "screen_line.hpp"
 #include "standard_streams.hpp"
-#include "system/windows_handles.hpp"
+#include "windows_handles.hpp"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // What the program's own start-up does once the entry has relocated it and set the thread
 // pointer: ordinary code, so any compiler flag may apply to it.
-#include "system/system_call.hpp"
+#include "system_call.hpp"
 
 #include <cstddef>
 #include <cstdint>

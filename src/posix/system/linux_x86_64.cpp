@@ -2,7 +2,7 @@
 // The system calls made directly, for the program's own start-up without the C library.
 #include "system/line_ends.hpp"
 #include "system/system.hpp"
-#include "system/system_call.hpp"
+#include "system_call.hpp"
 
 #include <asm/ioctls.h>
 #include <asm/termbits.h>

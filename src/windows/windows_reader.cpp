@@ -5,7 +5,7 @@
 // time (at the console to the end of the date's line, so that the lines after it stay).
 #include "date_reader.hpp"
 #include "date_reader_loop.hpp"
-#include "system/windows_handles.hpp"
+#include "windows_handles.hpp"
 
 #include <algorithm>
 #include <array>

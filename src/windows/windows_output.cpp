@@ -2,7 +2,7 @@
 // Output on Windows is written as the C runtime's text mode writes it: each line feed as
 // "\r\n", so that the prompt, the answer and the messages read as Windows programs write text.
 #include "output_stream.hpp"
-#include "system/windows_handles.hpp"
+#include "windows_handles.hpp"
 
 #include <algorithm>
 #include <string_view>
