@@ -1,15 +1,16 @@
 // SPDX-License-Identifier: MIT
 // The system calls through the C library, for sanitized and dynamically linked builds and for
 // platforms that the program's own start-up does not cover: those that POSIX.1-2008 defines.
-// How a pipe is copied, and what only Linux can tell of terminals and sockets, is the Linux
+// How a pipe is copied, and how a socket's peer is seen to have shut down, is the Linux
 // layer's (libc_linux.cpp) or the POSIX one's (libc_posix.cpp).
-#include "system/line_ends.hpp"
 #include "system/or_error.hpp"
+#include "system/raw_calls.hpp"
 #include "system/system.hpp"
 
 #include <cerrno>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -52,32 +53,34 @@ bool is_terminal(int fd) noexcept {
     return ::isatty(fd) == 1;
 }
 
-// One device number, or both the calling process's controlling terminal, which /dev/tty names
-// with a number of its own.
-bool same_terminal(int a, int b) noexcept {
-    struct stat status_a {};
-    struct stat status_b {};
-    if (::fstat(a, &status_a) != 0 || ::fstat(b, &status_b) != 0 || !S_ISCHR(status_a.st_mode) ||
-        !S_ISCHR(status_b.st_mode)) {
-        return false;
-    }
-    return status_a.st_rdev == status_b.st_rdev || (::tcgetsid(a) != -1 && ::tcgetsid(b) != -1);
+bool is_controlling_terminal(int fd) noexcept {
+    return ::tcgetsid(fd) != -1;
 }
 
-bool carries_datagrams(int fd) noexcept {
+int socket_type(int fd) noexcept {
     int type = 0;
     socklen_t size = sizeof type;
-    return ::getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &size) == 0 &&
-           (type == SOCK_DGRAM || type == SOCK_SEQPACKET);
+    return ::getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &size) != 0 ? -errno : type;
 }
 
-int terminal_line_ends(int fd, line_ends& ends) noexcept {
+int events_now(int fd, short events) noexcept {
+    pollfd ready{fd, events, 0};
+    const int got = or_error(::poll(&ready, 1, 0));
+    return got > 0 ? ready.revents : got;
+}
+
+int queued_bytes(int fd) noexcept {
+    int queued = 0;
+    return ::ioctl(fd, FIONREAD, &queued) != 0 ? -errno : queued;
+}
+
+int read_terminal_modes(int fd, terminal_modes& modes) noexcept {
     termios settings{};
     if (::tcgetattr(fd, &settings) != 0) {
         return -errno;
     }
-    ends = line_ends_of((settings.c_lflag & ICANON) != 0, (settings.c_lflag & IEXTEN) != 0,
-                        settings.c_cc[VEOL], settings.c_cc[VEOL2], _POSIX_VDISABLE);
+    modes = {(settings.c_lflag & ICANON) != 0, (settings.c_lflag & IEXTEN) != 0,
+             settings.c_cc[VEOL], settings.c_cc[VEOL2], _POSIX_VDISABLE};
     return 0;
 }
 

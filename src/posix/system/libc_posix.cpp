@@ -3,12 +3,12 @@
 // copies a pipe's bytes without consuming them, so the reader reads a pipe a byte at a time.
 // A datagram socket's end is told by what POSIX gives, less than Linux does.
 #include "system/or_error.hpp"
+#include "system/raw_calls.hpp"
 #include "system/system.hpp"
 
 #include <cerrno>
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 namespace sys {
@@ -36,13 +36,8 @@ int pipe(std::array<int, 2>& ends) noexcept {
     return 0;
 }
 
-// The peer has hung up and nothing is queued: every system that this layer is for counts what a
-// socket holds with FIONREAD, though POSIX does not name it.
-bool datagrams_ended(int fd) noexcept {
-    pollfd ready{fd, POLLIN, 0};
-    int queued = 0;
-    return ::poll(&ready, 1, 0) == 1 && (ready.revents & POLLHUP) != 0 &&
-           ::ioctl(fd, FIONREAD, &queued) == 0 && queued == 0;
+short peer_shut_down_event() noexcept {
+    return POLLHUP;
 }
 
 }  // namespace sys

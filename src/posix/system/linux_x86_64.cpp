@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-// The system calls made directly, for the program's own start-up without the C library.
-#include "system/line_ends.hpp"
+// The system calls made directly, for the program that carries its own start-up instead of the
+// C library.
+#include "system/raw_calls.hpp"
 #include "system/system.hpp"
 #include "system_call.hpp"
 
@@ -65,44 +66,44 @@ bool is_terminal(int fd) noexcept {
     return system_call(SYS_ioctl, fd, TCGETS, address(&settings)) == 0;
 }
 
-// One device number, or both the calling process's controlling terminal (TIOCGSID answers for
-// no other), which /dev/tty names with a number of its own.
-bool same_terminal(int a, int b) noexcept {
-    struct stat status_a {};
-    struct stat status_b {};
-    if (fstat(a, status_a) != 0 || fstat(b, status_b) != 0 || !S_ISCHR(status_a.st_mode) ||
-        !S_ISCHR(status_b.st_mode)) {
-        return false;
-    }
+// TIOCGSID answers for the calling process's controlling terminal alone.
+bool is_controlling_terminal(int fd) noexcept {
     int session = 0;
-    return status_a.st_rdev == status_b.st_rdev ||
-           (system_call(SYS_ioctl, a, TIOCGSID, address(&session)) == 0 &&
-            system_call(SYS_ioctl, b, TIOCGSID, address(&session)) == 0);
+    return system_call(SYS_ioctl, fd, TIOCGSID, address(&session)) == 0;
 }
 
-bool carries_datagrams(int fd) noexcept {
+int socket_type(int fd) noexcept {
     int type = 0;
     socklen_t size = sizeof type;
-    return system_call(SYS_getsockopt, fd, SOL_SOCKET, SO_TYPE, address(&type), address(&size)) ==
-               0 &&
-           (type == SOCK_DGRAM || type == SOCK_SEQPACKET);
+    const long error =
+        system_call(SYS_getsockopt, fd, SOL_SOCKET, SO_TYPE, address(&type), address(&size));
+    return error < 0 ? static_cast<int>(error) : type;
 }
 
-bool datagrams_ended(int fd) noexcept {
-    pollfd ready{fd, POLLRDHUP, 0};
+int events_now(int fd, short events) noexcept {
+    pollfd ready{fd, events, 0};
+    const long got = system_call(SYS_poll, address(&ready), 1, 0);
+    return got > 0 ? ready.revents : static_cast<int>(got);
+}
+
+short peer_shut_down_event() noexcept {
+    return POLLRDHUP;
+}
+
+int queued_bytes(int fd) noexcept {
     int queued = 0;
-    return system_call(SYS_poll, address(&ready), 1, 0) == 1 && (ready.revents & POLLRDHUP) != 0 &&
-           system_call(SYS_ioctl, fd, FIONREAD, address(&queued)) == 0 && queued == 0;
+    const long error = system_call(SYS_ioctl, fd, FIONREAD, address(&queued));
+    return error < 0 ? static_cast<int>(error) : queued;
 }
 
-int terminal_line_ends(int fd, line_ends& ends) noexcept {
+int read_terminal_modes(int fd, terminal_modes& modes) noexcept {
     termios settings{};
     if (const long error = system_call(SYS_ioctl, fd, TCGETS, address(&settings)); error < 0) {
         return static_cast<int>(error);
     }
     constexpr unsigned char disabled = 0;  // Linux's value for a control character switched off
-    ends = line_ends_of((settings.c_lflag & ICANON) != 0, (settings.c_lflag & IEXTEN) != 0,
-                        settings.c_cc[VEOL], settings.c_cc[VEOL2], disabled);
+    modes = {(settings.c_lflag & ICANON) != 0, (settings.c_lflag & IEXTEN) != 0,
+             settings.c_cc[VEOL], settings.c_cc[VEOL2], disabled};
     return 0;
 }
 
