@@ -27,11 +27,10 @@ enum class byte_kind : std::uint8_t {
 }
 
 // How many bytes at the front of `bytes` are of `kind`: bytes.size() when all of them are.
+// Measured in the form that the build chose for the target: sixteen bytes at a time in SSE2
+// vectors where it has them, else a word at a time.
 [[nodiscard]] std::size_t run_length(byte_kind kind, std::string_view bytes) noexcept;
 
-// The forms that run_length chooses between, each whole on its own so that both are checked on
-// every machine: eight bytes in a machine word, and sixteen in an SSE2 vector where there is one.
+// The same, eight bytes at a time in a machine word: the form of every machine, built on each,
+// so that it is checked where run_length is the vectors' too.
 [[nodiscard]] std::size_t run_length_by_words(byte_kind kind, std::string_view bytes) noexcept;
-#if defined(__SSE2__)
-[[nodiscard]] std::size_t run_length_by_vectors(byte_kind kind, std::string_view bytes) noexcept;
-#endif

@@ -14,12 +14,10 @@ struct measuring_form {
     std::size_t (*measure)(byte_kind, std::string_view) noexcept;
 };
 
+// The scanner's form is the vectors' where the target has them.
 inline const measuring_form measuring_forms[] = {
     {"as the scanner measures", run_length},
     {"a word at a time", run_length_by_words},
-#if defined(__SSE2__)
-    {"a vector at a time", run_length_by_vectors},
-#endif
 };
 
 struct kind_case {
