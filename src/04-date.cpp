@@ -2,9 +2,8 @@
 // 04-date: asks for a date typed as mm/dd/yy and answers with the long dating formula.
 #include "date_reader.hpp"
 #include "dated_line.hpp"
-#include "error_text.hpp"
 #include "output_stream.hpp"
-#include "screen_line.hpp"
+#include "platform.hpp"
 #include "standard_streams.hpp"
 
 #include <cstdlib>
@@ -19,8 +18,7 @@ int fail(std::string_view what, int error = 0) noexcept {
     message.put(what);
     if (error != 0) {
         message.put(": ");
-        error_text_room room{};
-        if (const std::string_view text = error_text(error, room); !text.empty()) {
+        if (const std::string_view text = error_text(error); !text.empty()) {
             message.put(text);
         } else {
             message.put("Unknown error ");

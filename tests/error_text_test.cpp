@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The program's error texts are the C library's own.
-#include "error_text.hpp"
+#include "platform.hpp"
 
 #include <cerrno>
 #include <cstring>
@@ -15,8 +15,7 @@ TEST(ErrorText, IsTheCLibrarysTextForEveryErrorNumber) {
     constexpr int highest_error = 4095;
     for (int error = 1; error <= highest_error; ++error) {
         SCOPED_TRACE(error);
-        error_text_room room{};
-        const std::string_view text = error_text(error, room);
+        const std::string_view text = error_text(error);
         EXPECT_EQ(text.empty() ? "Unknown error " + std::to_string(error) : std::string(text),
                   std::strerror(error));
     }
@@ -25,8 +24,7 @@ TEST(ErrorText, IsTheCLibrarysTextForEveryErrorNumber) {
 TEST(ErrorText, IsEmptyOutsideTheErrorNumbers) {
     for (const int error : {0, -1, -5, 4096, 1 << 30}) {
         SCOPED_TRACE(error);
-        error_text_room room{};
-        EXPECT_EQ(error_text(error, room), "");
+        EXPECT_EQ(error_text(error), "");
     }
 }
 

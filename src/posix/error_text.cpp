@@ -2,7 +2,7 @@
 // The texts are the C library's own, so that messages read the same with or without it. They
 // are kept as one text with offsets, built while compiling, so that nothing of them needs a
 // relocation at start-up at any optimisation level: the table of pointers exists only then.
-#include "error_text.hpp"
+#include "platform.hpp"
 
 #include <algorithm>
 #include <array>
@@ -139,7 +139,7 @@ constexpr packed_texts packed = pack_texts();
 
 }  // namespace
 
-std::string_view error_text(int error, error_text_room& /*room*/) noexcept {
+std::string_view error_text(int error) noexcept {
     if (error < 0 || error > highest_known) {
         return {};
     }

@@ -1,9 +1,8 @@
 // SPDX-License-Identifier: MIT
 // A terminal holds the prompt and the echo of the typing on one line until a line end is typed,
 // so what the program writes next may have to end that line first.
-#include "screen_line.hpp"
-
 #include "output_stream.hpp"
+#include "platform.hpp"
 #include "standard_streams.hpp"
 #include "system/system.hpp"
 

@@ -6,13 +6,12 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <io.h>
 #include <windows.h>
 
 namespace windows {
 
-// The standard streams are the process's own handles, whatever the C runtime made of them; any
-// other number is a C runtime descriptor (the unit tests write to pipes through those).
+// The standard streams are the process's own handles, whatever the C runtime made of them; the
+// program writes to no other.
 inline HANDLE handle_of(int fd) noexcept {
     switch (fd) {
         case standard_input:
@@ -22,8 +21,7 @@ inline HANDLE handle_of(int fd) noexcept {
         case standard_error:
             return GetStdHandle(STD_ERROR_HANDLE);
         default:
-            // NOLINTNEXTLINE(performance-no-int-to-ptr): a descriptor's handle is given as a number
-            return reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+            return INVALID_HANDLE_VALUE;
     }
 }
 

@@ -2,7 +2,7 @@
 // The console holds the prompt and the echo of the typing on one line until Enter, so what the
 // program writes next may have to end that line first, as on a terminal elsewhere.
 #include "output_stream.hpp"
-#include "screen_line.hpp"
+#include "platform.hpp"
 #include "standard_streams.hpp"
 #include "windows_handles.hpp"
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The program's error texts on Windows are the system's own, ended as the program's messages end.
-#include "error_text.hpp"
+#include "platform.hpp"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -22,8 +22,7 @@ std::string system_message(DWORD error) {
 TEST(WindowsErrorText, KeepsAllOfEveryTextButItsEnd) {
     constexpr int highest_system_error = 16'000;
     for (int error = 1; error <= highest_system_error; ++error) {
-        error_text_room room{};
-        const std::string_view text = error_text(error, room);
+        const std::string_view text = error_text(error);
         const std::string message = system_message(static_cast<DWORD>(error));
         if (message.empty()) {
             EXPECT_EQ(text, "") << error;
@@ -39,8 +38,7 @@ TEST(WindowsErrorText, KeepsAllOfEveryTextButItsEnd) {
 TEST(WindowsErrorText, IsEmptyWhereTheSystemHasNoText) {
     for (const int error : {0, -1, -5, 0x2000'0001}) {
         SCOPED_TRACE(error);
-        error_text_room room{};
-        EXPECT_EQ(error_text(error, room), "");
+        EXPECT_EQ(error_text(error), "");
     }
 }
 

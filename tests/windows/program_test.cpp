@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The Windows program as a Windows parent starts it: bytes in, the exact bytes, the exit status
 // and what it left of its input out.
-#include "error_text.hpp"
+#include "platform.hpp"
 #include "program_runner.hpp"
 #include "scanf_oracle.hpp"
 
@@ -20,9 +20,8 @@ const std::string too_large = "04-date: number out of range\r\n";
 
 // A failure's message, with the system's own text for `error` (Wine's and Windows' differ).
 std::string failure(std::string_view what, DWORD error) {
-    error_text_room room{};
     return "04-date: " + std::string(what) + ": " +
-           std::string(error_text(static_cast<int>(error), room)) + "\r\n";
+           std::string(error_text(static_cast<int>(error))) + "\r\n";
 }
 
 std::string report(std::string_view input, const program_run& run) {

@@ -1,26 +1,29 @@
 // SPDX-License-Identifier: MIT
-// What a writer under test sends to a C runtime descriptor, read back from the other end of a
-// pipe as the C runtime's text mode reads it, each "\r\n" as one line feed.
+// What a writer under test sends to standard output, read back from the other end of a pipe as
+// the C runtime's text mode reads it, each "\r\n" as one line feed.
 #pragma once
 
+#include "standard_streams.hpp"
+
 #include <array>
-#include <cstdint>
 #include <functional>
-#include <io.h>
 #include <string>
 #include <windows.h>
 
-// Runs `write` on a descriptor for the write end of a new pipe and gives all that arrived; what
-// it writes must fit in the pipe's buffer.
+// Runs `write` on standard output, made for the while the write end of a new pipe, and gives all
+// that arrived; what it writes must fit in the pipe's buffer. The program writes to the standard
+// streams' handles alone, so the test's own output is set aside meanwhile.
 inline std::string written_through_pipe(const std::function<void(int)>& write) {
     HANDLE read_end = nullptr;
     HANDLE write_end = nullptr;
     if (CreatePipe(&read_end, &write_end, nullptr, 1 << 16) == 0) {
         return "(no pipe)";
     }
-    const int fd = _open_osfhandle(reinterpret_cast<std::intptr_t>(write_end), 0);
-    write(fd);
-    _close(fd);
+    const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+    SetStdHandle(STD_OUTPUT_HANDLE, write_end);
+    write(standard_output);
+    SetStdHandle(STD_OUTPUT_HANDLE, output);
+    CloseHandle(write_end);
     std::string arrived;
     std::array<char, 4096> buffer{};
     DWORD got = 0;
