@@ -67,7 +67,10 @@ int main() {
     }
 
     start_answer_line(read.line);
-    if (const int error = write_dated_line(read.date, standard_output); error != 0) {
+    // The dated line is put piece by piece into the stream, which sends it out in one write.
+    output_stream answer(standard_output);
+    put_dated_line(read.date, answer);
+    if (const int error = answer.flush(); error != 0) {
         return fail("write error", error);
     }
     return EXIT_SUCCESS;

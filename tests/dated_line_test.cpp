@@ -2,6 +2,7 @@
 // The wording rules: both tables and the five pieces of the line.
 #include "dated_line.hpp"
 
+#include "output_stream.hpp"
 #include "written_through_pipe.hpp"
 
 #include <gtest/gtest.h>
@@ -46,7 +47,11 @@ TEST(MonthName, NamesOneToTwelveAndNothingElse) {
 }
 
 std::string dated_line(const entered_date& date) {
-    return written_through_pipe([&](int fd) { EXPECT_EQ(write_dated_line(date, fd), 0); });
+    return written_through_pipe([&](int fd) {
+        output_stream out(fd);
+        put_dated_line(date, out);
+        EXPECT_EQ(out.flush(), 0);
+    });
 }
 
 TEST(DatedLine, WritesDaySuffixMonthAndTheYearAfterTwenty) {

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The dated line is written piece by piece to the stream, which sends it out in one write.
+// The wording's tables: the ordinal suffixes and the months' names.
 #include "dated_line.hpp"
-
-#include "output_stream.hpp"
 
 #include <array>
 
@@ -38,18 +36,4 @@ std::string_view month_name(std::int32_t month) noexcept {
         return {};
     }
     return month_names[static_cast<std::size_t>(month - 1)];
-}
-
-int write_dated_line(const entered_date& date, int fd) noexcept {
-    output_stream out(fd);
-    out.put("Dated this ");
-    out.put_number(date.day);
-    out.put(ordinal_suffix(date.day));
-    out.put(" day of ");
-    out.put(month_name(date.month));
-    // The century is fixed text; two digits at least for the year, so 5 gives 2005.
-    out.put(", 20");
-    out.put_number(date.year, 2);
-    out.put(".\n");
-    return out.flush();
 }
