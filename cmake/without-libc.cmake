@@ -21,7 +21,7 @@ function(date_check_link_without_libc result reason runtime_needed)
     endif()
     try_compile(linked ${CMAKE_CURRENT_BINARY_DIR}/without-libc-probe
         SOURCES ${PROJECT_SOURCE_DIR}/cmake/without-libc-probe.cpp
-                ${PROJECT_SOURCE_DIR}/src/linux_x86_64/runtime_support.cpp
+                ${DATE_START_UP_FOLDER}/runtime_support.cpp
         COMPILE_DEFINITIONS ${options} -fno-builtin
         LINK_OPTIONS -static-pie -nostdlib
         OUTPUT_VARIABLE output)
