@@ -233,7 +233,7 @@ read_result read_date(int fd) noexcept {
         return {read_outcome::read_error, {}, -error, typed_line::not_typed};
     }
     input_source source = open_source(fd, status);
-    // Not on the stack: the program runs in a stack of a few KiB, and a large frame would be
+    // Not on the stack: its limit (ulimit -s) may leave it small, and a large frame would be
     // probed page by page under stack clash protection.
     static std::array<char, file_look_size> buffer;
     const read_result result = read_through(source, std::span(buffer));
