@@ -20,18 +20,18 @@ std::size_t byte_by_byte(std::string_view bytes, std::size_t at) noexcept {
 }
 
 template <byte_kind kind>
-using known = std::integral_constant<byte_kind, kind>;
+using kind_constant = std::integral_constant<byte_kind, kind>;
 
 // Calls `measure` with the kind as a type, so that each kind's test is compiled into its loop.
 template <typename Measure>
 std::size_t for_kind(byte_kind kind, Measure measure) noexcept {
     switch (kind) {
         case byte_kind::space:
-            return measure(known<byte_kind::space>{});
+            return measure(kind_constant<byte_kind::space>{});
         case byte_kind::zero:
-            return measure(known<byte_kind::zero>{});
+            return measure(kind_constant<byte_kind::zero>{});
         case byte_kind::digit:
-            return measure(known<byte_kind::digit>{});
+            return measure(kind_constant<byte_kind::digit>{});
     }
     return 0;
 }

@@ -12,9 +12,9 @@ namespace {
 
 using byte_runs::byte_by_byte;
 
-// SSE2 compares bytes as signed: shifted so that `least` is the lowest signed value, the range
-// is one comparison.
-__m128i within(__m128i bytes, char least, char most) noexcept {
+// The lanes whose byte lies from `least` to `most`. SSE2 compares bytes as signed: shifted so
+// that `least` is the lowest signed value, the range is one comparison.
+__m128i lanes_in_range(__m128i bytes, char least, char most) noexcept {
     constexpr int lowest = -128;
     const __m128i shifted = _mm_add_epi8(bytes, _mm_set1_epi8(static_cast<char>(lowest - least)));
     return _mm_cmplt_epi8(shifted, _mm_set1_epi8(static_cast<char>(lowest + most - least + 1)));
@@ -23,11 +23,12 @@ __m128i within(__m128i bytes, char least, char most) noexcept {
 template <byte_kind kind>
 __m128i members(__m128i bytes) noexcept {
     if constexpr (kind == byte_kind::space) {
-        return _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(' ')), within(bytes, '\t', '\r'));
+        return _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(' ')),
+                            lanes_in_range(bytes, '\t', '\r'));
     } else if constexpr (kind == byte_kind::zero) {
         return _mm_cmpeq_epi8(bytes, _mm_set1_epi8('0'));
     } else {
-        return within(bytes, '0', '9');
+        return lanes_in_range(bytes, '0', '9');
     }
 }
 
