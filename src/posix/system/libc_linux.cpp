@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Pipes through the C library on Linux: their bytes are copied with tee(2), into a pipe opened
 // with both ends closed on exec at once. Linux also tells a socket's peer's end apart from an
-// empty datagram, by POLLRDHUP.
+// empty datagram.
 #include "system/or_error.hpp"
 #include "system/raw_calls.hpp"
 #include "system/system.hpp"
