@@ -3,11 +3,13 @@
 #include "system/line_ends.hpp"
 #include "system/system.hpp"
 #include "system/system_call.hpp"
+#include "system/turns.hpp"
 
 #include <asm/ioctls.h>
 #include <asm/termbits.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
@@ -21,6 +23,36 @@ long address(const void* pointer) noexcept {
 long size_argument(std::size_t size) noexcept {
     return static_cast<long>(size);
 }
+
+int call(long number, long a = 0, long b = 0, long c = 0, long d = 0, long e = 0) noexcept {
+    return static_cast<int>(sys::system_call(number, a, b, c, d, e));
+}
+
+struct turn_calls {
+    static int open_own_description(int fd) noexcept {
+        return call(SYS_open, address(sys::path_of_description(fd).data()),
+                    O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    }
+    static int lock_description(int fd) noexcept { return call(SYS_flock, fd, LOCK_EX); }
+    // The kernel's struct flock on x86-64 is the C library's.
+    static int lock_record(int fd, short type) noexcept {
+        struct flock whole {};
+        whole.l_type = type;
+        whole.l_whence = SEEK_SET;
+        return call(SYS_fcntl, fd, F_SETLKW, address(&whole));
+    }
+    static int peek_offset(int fd) noexcept {
+        int offset = -1;
+        socklen_t size = sizeof offset;
+        const int got =
+            call(SYS_getsockopt, fd, SOL_SOCKET, SO_PEEK_OFF, address(&offset), address(&size));
+        return got < 0 ? got : offset;
+    }
+    static int set_peek_offset(int fd, int offset) noexcept {
+        return call(SYS_setsockopt, fd, SOL_SOCKET, SO_PEEK_OFF, address(&offset),
+                    sizeof offset);
+    }
+};
 
 }  // namespace
 
@@ -127,6 +159,14 @@ int close(int fd) noexcept {
 int wait_for(int fd, short events) noexcept {
     pollfd ready{fd, events, 0};
     return static_cast<int>(system_call(SYS_poll, address(&ready), 1, -1));
+}
+
+int take_turn(int fd, mode_t type, turn& taken) noexcept {
+    return take_turn_by<turn_calls>(fd, type, taken);
+}
+
+void give_turn(int fd, const turn& taken) noexcept {
+    give_turn_by<turn_calls>(fd, taken);
 }
 
 }  // namespace sys

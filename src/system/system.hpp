@@ -48,4 +48,18 @@ int close(int fd) noexcept;
 // Waits until `fd` is ready for `events` (POLLIN, POLLOUT); minus the error number on failure.
 [[nodiscard]] int wait_for(int fd, short events) noexcept;
 
+// A run's turn at an input that other runs of the program may share: while one run holds it, no
+// other run that asks for it looks at or consumes the input. The system gives it up when the
+// holder dies.
+struct turn {
+    int lock = -1;         // a descriptor of the run's own that holds it, where one is needed
+    int peek_offset = -1;  // a socket's peek offset, switched off while the turn is held
+    bool held = false;
+};
+// Waits for the turn at `fd`, a pipe, FIFO or socket by `type` (S_IFIFO, S_IFSOCK); 0, or minus
+// the error number where no turn can be had, and `taken` is then not held.
+[[nodiscard]] int take_turn(int fd, mode_t type, turn& taken) noexcept;
+// Gives up a turn that `take_turn` gave, putting back what it changed; one not held is nothing.
+void give_turn(int fd, const turn& taken) noexcept;
+
 }  // namespace sys
