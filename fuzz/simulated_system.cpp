@@ -345,6 +345,10 @@ bool datagrams_ended(int fd) noexcept {
                                [](const std::string& datagram) { return datagram.empty(); });
 }
 
+bool tells_datagrams_end() noexcept {
+    return true;
+}
+
 int terminal_line_ends(int fd, line_ends& ends) noexcept {
     if (!is_terminal(fd)) {
         return -ENOTTY;

@@ -119,14 +119,18 @@ look_result look_at_pipe(input_source& source, std::span<char> buffer) noexcept 
 }
 
 look_result look_at_datagram(const input_source& source, std::span<char> buffer) noexcept {
-    for (;;) {
+    for (bool skipped = false;; skipped = true) {
         const ssize_t size = retrying(source.fd, POLLIN, [&] {
             return sys::peek_datagram(source.fd, buffer.data(), buffer.size());
         });
         if (size > static_cast<ssize_t>(buffer.size())) {
             return {0, read_failure{read_outcome::datagram_too_long}};
         }
-        if (size != 0 || sys::datagrams_ended(source.fd)) {
+        // Where the system cannot tell every end, a second empty datagram in a row ends the
+        // input, rather than spin on an end that reads as empty datagrams for ever; what follows
+        // them stays.
+        if (size != 0 || sys::datagrams_ended(source.fd) ||
+            (skipped && !sys::tells_datagrams_end())) {
             return looked_from(size);
         }
         // An empty datagram says nothing, not even that the input ended: it is consumed and

@@ -499,7 +499,14 @@ TEST(SharedInput, ASocketShutDownEitherWayEndsTheInput) {
         make(input, row.kind);
         ::shutdown(row.writer_shuts ? input.write : input.read,
                    row.writer_shuts ? SHUT_WR : SHUT_RD);
-        const finished_run run = finish(start_run(input), 3s);
+        const started_run started = start_run(input);
+        if (!sleeps(started.pid, 'Z')) {
+            const long ticks = cpu_ticks(started.pid);
+            std::this_thread::sleep_for(1s);
+            ADD_FAILURE() << "still going after 5 s, and took " << cpu_ticks(started.pid) - ticks
+                          << " clock ticks of the next second";
+        }
+        const finished_run run = finish(started, 1s);
         EXPECT_EQ(run.output, no_date);
         EXPECT_EQ(run.status, 1);
     }

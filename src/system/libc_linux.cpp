@@ -56,6 +56,10 @@ bool datagrams_ended(int fd) noexcept {
            ::ioctl(fd, FIONREAD, &queued) == 0 && queued == 0;
 }
 
+bool tells_datagrams_end() noexcept {
+    return true;
+}
+
 int take_turn(int fd, mode_t type, turn& taken) noexcept {
     return take_turn_by<turn_calls>(fd, type, taken);
 }

@@ -61,6 +61,11 @@ bool datagrams_ended(int fd) noexcept {
            ::ioctl(fd, FIONREAD, &queued) == 0 && queued == 0;
 }
 
+// POLLHUP says only that both ways are shut.
+bool tells_datagrams_end() noexcept {
+    return false;
+}
+
 int take_turn(int fd, mode_t type, turn& taken) noexcept {
     return take_turn_by<turn_calls>(fd, type, taken);
 }

@@ -127,6 +127,10 @@ bool datagrams_ended(int fd) noexcept {
            system_call(SYS_ioctl, fd, FIONREAD, address(&queued)) == 0 && queued == 0;
 }
 
+bool tells_datagrams_end() noexcept {
+    return true;
+}
+
 int terminal_line_ends(int fd, line_ends& ends) noexcept {
     termios settings{};
     if (const long error = system_call(SYS_ioctl, fd, TCGETS, address(&settings)); error < 0) {

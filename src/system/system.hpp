@@ -34,6 +34,9 @@ namespace sys {
 // Whether a datagram socket's peer has shut down with nothing left but empty datagrams: a look
 // that finds no bytes is then the end of the input, not an empty datagram.
 [[nodiscard]] bool datagrams_ended(int fd) noexcept;
+// Whether datagrams_ended tells every end: where it cannot (a socket shut down for reading, or
+// by a writer that keeps its end open), such an end looks like empty datagrams without end.
+[[nodiscard]] bool tells_datagrams_end() noexcept;
 
 // The bytes that end a line at a terminal, by its settings; unused places repeat the line feed.
 using line_ends = std::array<char, 3>;
