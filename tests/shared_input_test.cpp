@@ -11,10 +11,10 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
-#include <sstream>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <sys/ioctl.h>
@@ -39,9 +39,8 @@ const std::string no_date = "04-date: expected a date as mm/dd/yy\n";
 }
 
 enum class shared_kind { pipe, fifo, unix_stream, tcp, datagrams, packets };
-constexpr std::array every_kind{shared_kind::pipe,      shared_kind::fifo,
-                                shared_kind::unix_stream, shared_kind::tcp,
-                                shared_kind::datagrams, shared_kind::packets};
+constexpr std::array every_kind{shared_kind::pipe, shared_kind::fifo,      shared_kind::unix_stream,
+                                shared_kind::tcp,  shared_kind::datagrams, shared_kind::packets};
 
 const char* name_of(shared_kind kind) {
     switch (kind) {
@@ -309,6 +308,7 @@ round_outcome one_round(shared_kind kind, payload shape, int runs,
     shared_input input;
     make(input, kind);
     std::vector<started_run> started;
+    started.reserve(static_cast<std::size_t>(runs));
     for (int i = 0; i < runs; ++i) {
         started.push_back(start_run(input));
     }

@@ -18,8 +18,8 @@ namespace {
 
 struct turn_calls {
     static int open_own_description(int fd) noexcept {
-        return or_error(::open(sys::path_of_description(fd).data(),
-                               O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+        return or_error(
+            ::open(sys::path_of_description(fd).data(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     }
     static int lock_description(int fd) noexcept { return or_error(::flock(fd, LOCK_EX)); }
     static int lock_record(int fd, short type) noexcept { return sys::libc_lock_record(fd, type); }

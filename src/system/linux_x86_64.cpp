@@ -49,8 +49,7 @@ struct turn_calls {
         return got < 0 ? got : offset;
     }
     static int set_peek_offset(int fd, int offset) noexcept {
-        return call(SYS_setsockopt, fd, SOL_SOCKET, SO_PEEK_OFF, address(&offset),
-                    sizeof offset);
+        return call(SYS_setsockopt, fd, SOL_SOCKET, SO_PEEK_OFF, address(&offset), sizeof offset);
     }
 };
 
