@@ -412,10 +412,15 @@ struct holder_and_waiter {
 holder_and_waiter holder_and_waiter_on(shared_input& input) {
     send_piece(input, "\n1/1/1");
     holder_and_waiter runs{start_run(input), {}};
+    for (int tries = 0; tries < 500 && queued(input) != 0; ++tries) {
+        std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_EQ(queued(input), 0) << "the holder did not consume its date's bytes";
     EXPECT_TRUE(sleeps(runs.holder.pid));
-    EXPECT_EQ(queued(input), 0) << "the holder consumed its date's bytes";
     runs.waiter = start_run(input);
     EXPECT_TRUE(sleeps(runs.waiter.pid));
+    // A slow start-up (under an emulator) may sleep on its way to the turn.
+    std::this_thread::sleep_for(100ms);
     return runs;
 }
 
