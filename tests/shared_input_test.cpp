@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sstream>
@@ -43,25 +44,25 @@ constexpr std::array every_kind{shared_kind::pipe, shared_kind::fifo,      share
                                 shared_kind::tcp,  shared_kind::datagrams, shared_kind::packets};
 
 const char* name_of(shared_kind kind) {
-    switch (kind) {
-        case shared_kind::pipe:
-            return "pipe";
-        case shared_kind::fifo:
-            return "FIFO";
-        case shared_kind::unix_stream:
-            return "unix stream socket";
-        case shared_kind::tcp:
-            return "TCP connection";
-        case shared_kind::datagrams:
-            return "datagram socket";
-        case shared_kind::packets:
-            return "sequenced-packet socket";
-    }
-    return "?";
+    constexpr std::array names{"pipe",
+                               "FIFO",
+                               "unix stream socket",
+                               "TCP connection",
+                               "datagram socket",
+                               "sequenced-packet socket"};
+    return names.at(static_cast<std::size_t>(kind));
 }
 
 bool is_pipe(shared_kind kind) {
     return kind == shared_kind::pipe || kind == shared_kind::fifo;
+}
+
+// The kinds at which runs take turns: the POSIX-only layer's pipes are outside the promise.
+std::vector<shared_kind> kinds_taking_turns() {
+    std::vector<shared_kind> kinds;
+    std::copy_if(every_kind.begin(), every_kind.end(), std::back_inserter(kinds),
+                 [](shared_kind kind) { return pipes_take_turns || !is_pipe(kind); });
+    return kinds;
 }
 
 bool carries_datagrams(shared_kind kind) {
@@ -360,10 +361,7 @@ TEST(SharedInput, EveryDateIsAnsweredOnceByOneOfTheRunsThatWaitForIt) {
         {"three runs, a writer that pauses", payload::paused, 3, {"1", "12", "121"}},
         {"three runs for two dates", payload::one_write, 3, {"1", "12"}},
     };
-    for (const shared_kind kind : every_kind) {
-        if (is_pipe(kind) && !pipes_take_turns) {
-            continue;  // the POSIX-only layer's pipes are outside the promise
-        }
+    for (const shared_kind kind : kinds_taking_turns()) {
         for (const auto& row : cases) {
             const bool input_ends_for_one = row.runs > static_cast<int>(row.years.size());
             if (input_ends_for_one && !ends(kind)) {
@@ -428,10 +426,7 @@ holder_and_waiter holder_and_waiter_on(shared_input& input) {
 // that ends its date arrives, and then another date. The run that waits for the turn touches
 // neither, and uses no processor time while it waits; continued, the holder answers its date.
 TEST(SharedInput, ARunWaitsForTheTurnWhileItsHolderIsStopped) {
-    for (const shared_kind kind : every_kind) {
-        if (is_pipe(kind) && !pipes_take_turns) {
-            continue;
-        }
+    for (const shared_kind kind : kinds_taking_turns()) {
         SCOPED_TRACE(name_of(kind));
         shared_input input;
         make(input, kind);
@@ -467,10 +462,7 @@ TEST(SharedInput, ARunWaitsForTheTurnWhileItsHolderIsStopped) {
 }
 
 TEST(SharedInput, ARunKilledWhileItHoldsTheTurnLetsTheNextRunHaveIt) {
-    for (const shared_kind kind : every_kind) {
-        if (is_pipe(kind) && !pipes_take_turns) {
-            continue;
-        }
+    for (const shared_kind kind : kinds_taking_turns()) {
         SCOPED_TRACE(name_of(kind));
         shared_input input;
         make(input, kind);
