@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Pipes through the C library on Linux: their bytes are copied with tee(2), into a pipe opened
 // with both ends closed on exec at once. Linux also tells a socket's peer's end apart from an
-// empty datagram, opens a pipe afresh by its /proc entry and offsets a socket's peeks.
+// empty datagram, opens a pipe afresh by its /proc entry and has a peek offset for sockets.
 #include "system/libc_record_lock.hpp"
 #include "system/or_error.hpp"
 #include "system/system.hpp"
