@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Reads a date from simulated inputs of every kind, written in writes of any size, with
-// interrupted and not-ready calls anywhere: the reader must give the date that the scanner finds
-// in the whole input, and leave the next reader exactly what the kind of input allows.
+// interrupted and not-ready calls anywhere, and another run reading a pipe or socket wherever
+// this one holds no turn at it: the reader must give the date that the scanner finds in the whole
+// input, and leave the next reader exactly what the kind of input allows.
 #include "date_reader.hpp"
 #include "date_scanner.hpp"
 #include "scanf_oracle.hpp"

@@ -2,7 +2,8 @@
 // The kernel's behaviour that the reader depends on, modelled for one process: a read of a
 // packet-mode pipe gives at most one packet and drops what does not fit, tee(2) copies packets
 // as packets, a canonical terminal gives at most one line per read, and a reader that finds a
-// pipe, socket or terminal empty waits until its writer writes again.
+// pipe, socket or terminal empty waits until its writer writes again. Another run reads a pipe
+// or socket whenever this one holds no turn at it, unless the turn was refused to both.
 #include "simulated_system.hpp"
 
 #include "system/line_ends.hpp"
@@ -70,6 +71,8 @@ struct simulation {
     std::size_t file_offset = 0;
     channel input;  // what has arrived and is unread, elsewhere
     channel copy;   // the pipe that tee(2) copies into
+    bool turn_held = false;
+    bool turn_refused = false;
 };
 
 simulation world;  // the one system, which every call of the interface asks
@@ -102,12 +105,36 @@ struct call_outcome {
     std::size_t most;
 };
 
+bool has_turns() {
+    switch (world.plan.kind) {
+        case simulated_input::pipe:
+        case simulated_input::packet_pipe:
+        case simulated_input::socket:
+        case simulated_input::datagram_socket:
+            return true;
+        case simulated_input::file:
+        case simulated_input::terminal:
+            break;
+    }
+    return false;
+}
+
+// Another run, whose turn it is while this one holds none, consumes its bytes.
+void another_run_consumes(std::size_t size) {
+    if (has_turns() && !world.turn_held && !world.turn_refused && input_ready()) {
+        static_cast<void>(world.input.consume(size));
+    }
+}
+
 call_outcome next_call() {
     if (world.next_call == world.plan.calls.size()) {
         return {0, SIZE_MAX};
     }
     const std::uint8_t step = world.plan.calls[world.next_call++];
     const bool never_waits = world.plan.kind == simulated_input::file;
+    if (step % 4 == 3) {
+        another_run_consumes(static_cast<std::size_t>(step / 4 % 8 + 1));
+    }
     switch (step % 4) {
         case 1:
             return {-EINTR, 0};
@@ -318,6 +345,10 @@ bool datagrams_ended(int fd) noexcept {
                                [](const std::string& datagram) { return datagram.empty(); });
 }
 
+bool tells_datagrams_end() noexcept {
+    return true;
+}
+
 int terminal_line_ends(int fd, line_ends& ends) noexcept {
     if (!is_terminal(fd)) {
         return -ENOTTY;
@@ -345,6 +376,27 @@ int close(int /*fd*/) noexcept {
 
 int wait_for(int /*fd*/, short /*events*/) noexcept {
     return 0;  // the writer writes while the reader waits: the next call finds it
+}
+
+int take_turn(int fd, mode_t type, turn& taken) noexcept {
+    taken = {};
+    if (fd != STDIN_FILENO || !has_turns() || !(S_ISFIFO(type) || S_ISSOCK(type))) {
+        return -EINVAL;
+    }
+    // A pipe's turn takes a descriptor of its own.
+    if (S_ISFIFO(type) && !world.plan.descriptors_spare) {
+        world.turn_refused = true;
+        return -EMFILE;
+    }
+    world.turn_held = true;
+    taken.held = true;
+    return 0;
+}
+
+void give_turn(int /*fd*/, const turn& taken) noexcept {
+    if (taken.held) {
+        world.turn_held = false;
+    }
 }
 
 }  // namespace sys

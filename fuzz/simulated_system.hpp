@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // A simulated system layer, for the reader's fuzzer: standard input is a simulated file, pipe,
 // packet-mode pipe, stream or datagram socket or terminal, whose bytes arrive in the writes its
-// writer made and whose calls fail, are interrupted or find nothing ready where the plan says.
+// writer made and whose calls fail, are interrupted or find nothing ready where the plan says,
+// and which another run of the program reads too, taking turns with it.
 #pragma once
 
 #include <cstdint>
@@ -26,7 +27,7 @@ struct simulation_plan {
     // all are written it shuts its end.
     std::vector<std::string> writes;
     std::vector<bool> pause_after;  // for each write
-    bool descriptors_spare;         // otherwise pipe2(2) fails with EMFILE
+    bool descriptors_spare;         // otherwise pipe2(2) fails with EMFILE, and a pipe has no turn
     bool tee_allowed;               // otherwise tee(2) fails with EINVAL, as under a seccomp filter
     // A terminal is canonical, its lines ending at a line feed or at `terminal_eol` (0: none),
     // or raw, handing over a carriage return for Enter.
@@ -34,7 +35,9 @@ struct simulation_plan {
     char terminal_eol;
     // What happens at each read, tee or peek in turn: 1 mod 4 interrupts it (EINTR), 2 mod 4
     // finds it not ready (EAGAIN); otherwise it goes ahead, a file's or a socket's read giving
-    // at most byte / 4 + 1 bytes. Calls after the last entry go ahead in full.
+    // at most byte / 4 + 1 bytes. At 3 mod 4 another run of the program first consumes
+    // byte / 4 % 8 + 1 bytes of a pipe or socket (a datagram or packet at most), where this run
+    // holds no turn at it and could have. Calls after the last entry go ahead in full.
     std::vector<std::uint8_t> calls;
 };
 

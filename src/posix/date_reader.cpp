@@ -100,7 +100,8 @@ void close_source(const input_source& source) noexcept {
 }
 
 bool is_line_end(const input_source& source, char byte) noexcept {
-    return std::ranges::find(source.line_ends, byte) != source.line_ends.end();
+    return std::find(source.line_ends.begin(), source.line_ends.end(), byte) !=
+           source.line_ends.end();
 }
 
 look_result look_at_pipe(input_source& source, std::span<char> buffer) noexcept {
@@ -118,14 +119,18 @@ look_result look_at_pipe(input_source& source, std::span<char> buffer) noexcept 
 }
 
 look_result look_at_datagram(const input_source& source, std::span<char> buffer) noexcept {
-    for (;;) {
+    for (bool skipped = false;; skipped = true) {
         const ssize_t size = retrying(source.fd, POLLIN, [&] {
             return sys::peek_datagram(source.fd, buffer.data(), buffer.size());
         });
         if (size > static_cast<ssize_t>(buffer.size())) {
             return {0, read_failure{read_outcome::datagram_too_long}};
         }
-        if (size != 0 || sys::datagrams_ended(source.fd)) {
+        // Where the system cannot tell every end, a second empty datagram in a row ends the
+        // input, rather than spin on an end that reads as empty datagrams for ever; what follows
+        // them stays.
+        if (size != 0 || sys::datagrams_ended(source.fd) ||
+            (skipped && !sys::tells_datagrams_end())) {
             return looked_from(size);
         }
         // An empty datagram says nothing, not even that the input ended: it is consumed and
@@ -160,14 +165,16 @@ look_result look(input_source& source, std::span<char> file_buffer) noexcept {
     return looked_from(-EINVAL);
 }
 
-// Checks what a consuming read gave against what was looked at: another reader of the same
-// input may have consumed those bytes in between.
+// Checks what a consuming read gave against what was looked at: a reader that takes no turn may
+// have consumed those bytes in between. Equal bytes from elsewhere in the input pass: only the
+// turn makes the consume exact.
 std::optional<read_failure> as_looked(ssize_t got, std::span<const char> consumed,
                                       std::span<const char> looked) noexcept {
     if (got < 0) {
         return read_failure{read_outcome::read_error, static_cast<int>(-got)};
     }
-    if (!std::ranges::equal(consumed.first(static_cast<std::size_t>(got)), looked)) {
+    const std::span<const char> given = consumed.first(static_cast<std::size_t>(got));
+    if (!std::equal(given.begin(), given.end(), looked.begin(), looked.end())) {
         return read_failure{read_outcome::consumed_by_another};
     }
     return std::nullopt;
@@ -233,10 +240,17 @@ read_result read_date(int fd) noexcept {
         return {read_outcome::read_error, {}, -error, typed_line::not_typed};
     }
     input_source source = open_source(fd, status);
+    // Runs that share a pipe or a socket take turns at it, from the first look until the date is
+    // consumed; where no turn can be had, the consume's check is all there is.
+    sys::turn turn;
+    if (S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode)) {
+        static_cast<void>(sys::take_turn(fd, status.st_mode & S_IFMT, turn));
+    }
     // Not on the stack: its limit (ulimit -s) may leave it small, and a large frame would be
     // probed page by page under stack clash protection.
     static std::array<char, file_look_size> buffer;
     const read_result result = read_through(source, std::span(buffer));
+    sys::give_turn(fd, turn);
     close_source(source);
     return result;
 }

@@ -84,6 +84,13 @@ int read_terminal_modes(int fd, terminal_modes& modes) noexcept {
     return 0;
 }
 
+int lock_record(int fd, short type) noexcept {
+    struct flock whole {};
+    whole.l_type = type;
+    whole.l_whence = SEEK_SET;
+    return or_error(::fcntl(fd, F_SETLKW, &whole));
+}
+
 int lift_descriptor_limit() noexcept {
     rlimit limit{};
     if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) {

@@ -1,13 +1,16 @@
 // SPDX-License-Identifier: MIT
 // Pipes through the C library on Linux: their bytes are copied with tee(2), into a pipe opened
 // with both ends closed on exec at once. Linux also tells a socket's peer's end apart from an
-// empty datagram.
+// empty datagram, opens a pipe afresh by its /proc entry and has a peek offset for sockets.
 #include "system/or_error.hpp"
 #include "system/raw_calls.hpp"
 #include "system/system.hpp"
 
+#include <cerrno>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace sys {
@@ -26,6 +29,24 @@ int pipe(std::array<int, 2>& ends) noexcept {
 
 short peer_shut_down_event() noexcept {
     return POLLRDHUP;
+}
+
+int open_own_description(int fd) noexcept {
+    return or_error(::open(path_of_description(fd).data(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+}
+
+int lock_description(int fd) noexcept {
+    return or_error(::flock(fd, LOCK_EX));
+}
+
+int peek_offset(int fd) noexcept {
+    int offset = -1;
+    socklen_t size = sizeof offset;
+    return ::getsockopt(fd, SOL_SOCKET, SO_PEEK_OFF, &offset, &size) == 0 ? offset : -errno;
+}
+
+int set_peek_offset(int fd, int offset) noexcept {
+    return or_error(::setsockopt(fd, SOL_SOCKET, SO_PEEK_OFF, &offset, sizeof offset));
 }
 
 }  // namespace sys

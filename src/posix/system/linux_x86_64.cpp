@@ -9,6 +9,7 @@
 #include <asm/termbits.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
@@ -21,6 +22,10 @@ long address(const void* pointer) noexcept {
 
 long size_argument(std::size_t size) noexcept {
     return static_cast<long>(size);
+}
+
+int call(long number, long a = 0, long b = 0, long c = 0, long d = 0, long e = 0) noexcept {
+    return static_cast<int>(sys::system_call(number, a, b, c, d, e));
 }
 
 }  // namespace
@@ -128,6 +133,35 @@ int close(int fd) noexcept {
 int wait_for(int fd, short events) noexcept {
     pollfd ready{fd, events, 0};
     return static_cast<int>(system_call(SYS_poll, address(&ready), 1, -1));
+}
+
+int open_own_description(int fd) noexcept {
+    return call(SYS_open, address(path_of_description(fd).data()),
+                O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+}
+
+int lock_description(int fd) noexcept {
+    return call(SYS_flock, fd, LOCK_EX);
+}
+
+// The kernel's struct flock on x86-64 is the C library's.
+int lock_record(int fd, short type) noexcept {
+    struct flock whole {};
+    whole.l_type = type;
+    whole.l_whence = SEEK_SET;
+    return call(SYS_fcntl, fd, F_SETLKW, address(&whole));
+}
+
+int peek_offset(int fd) noexcept {
+    int offset = -1;
+    socklen_t size = sizeof offset;
+    const int got =
+        call(SYS_getsockopt, fd, SOL_SOCKET, SO_PEEK_OFF, address(&offset), address(&size));
+    return got < 0 ? got : offset;
+}
+
+int set_peek_offset(int fd, int offset) noexcept {
+    return call(SYS_setsockopt, fd, SOL_SOCKET, SO_PEEK_OFF, address(&offset), sizeof offset);
 }
 
 }  // namespace sys

@@ -34,6 +34,9 @@ namespace sys {
 // Whether a datagram socket's peer has shut down with nothing left but empty datagrams: a look
 // that finds no bytes is then the end of the input, not an empty datagram.
 [[nodiscard]] bool datagrams_ended(int fd) noexcept;
+// Whether datagrams_ended tells every end: where it cannot (a socket shut down for reading, or
+// by a writer that keeps its end open), such an end looks like empty datagrams without end.
+[[nodiscard]] bool tells_datagrams_end() noexcept;
 
 // The bytes that end a line at a terminal, by its settings; unused places repeat the line feed.
 using line_ends = std::array<char, 3>;
@@ -47,5 +50,19 @@ int close(int fd) noexcept;
 
 // Waits until `fd` is ready for `events` (POLLIN, POLLOUT); minus the error number on failure.
 [[nodiscard]] int wait_for(int fd, short events) noexcept;
+
+// A run's turn at an input that other runs of the program may share: while one run holds it, no
+// other run that asks for it looks at or consumes the input. The system gives it up when the
+// holder dies.
+struct turn {
+    int lock = -1;         // a descriptor of the run's own that holds it, where one is needed
+    int peek_offset = -1;  // a socket's peek offset, switched off while the turn is held
+    bool held = false;
+};
+// Waits for the turn at `fd`, a pipe, FIFO or socket by `type` (S_IFIFO, S_IFSOCK); 0, or minus
+// the error number where no turn can be had, and `taken` is then not held.
+[[nodiscard]] int take_turn(int fd, mode_t type, turn& taken) noexcept;
+// Gives up a turn that `take_turn` gave, putting back what it changed; one not held is nothing.
+void give_turn(int fd, const turn& taken) noexcept;
 
 }  // namespace sys

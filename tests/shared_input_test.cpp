@@ -1,0 +1,539 @@
+// SPDX-License-Identifier: MIT
+// Runs of the program that share one input, inherited as one descriptor: they take turns at it,
+// so that every date written is answered once, by one run, and what no run needed stays unread.
+#include "program_runner.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <iterator>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Where the POSIX-only layer reads a pipe, it takes no turn at it: the README says so.
+constexpr bool pipes_take_turns = DATE_PIPES_COPIED;
+const std::string prompt = "Enter date (mm/dd/yy):";
+const std::string no_date = "04-date: expected a date as mm/dd/yy\n";
+
+[[noreturn]] void fail_setup(const std::string& what) {
+    throw std::runtime_error(what + ": " + std::strerror(errno));
+}
+
+enum class shared_kind { pipe, fifo, unix_stream, tcp, datagrams, packets };
+constexpr std::array every_kind{shared_kind::pipe, shared_kind::fifo,      shared_kind::unix_stream,
+                                shared_kind::tcp,  shared_kind::datagrams, shared_kind::packets};
+
+const char* name_of(shared_kind kind) {
+    constexpr std::array names{"pipe",
+                               "FIFO",
+                               "unix stream socket",
+                               "TCP connection",
+                               "datagram socket",
+                               "sequenced-packet socket"};
+    return names.at(static_cast<std::size_t>(kind));
+}
+
+bool is_pipe(shared_kind kind) {
+    return kind == shared_kind::pipe || kind == shared_kind::fifo;
+}
+
+// The kinds at which runs take turns: the POSIX-only layer's pipes are outside the promise.
+std::vector<shared_kind> kinds_taking_turns() {
+    std::vector<shared_kind> kinds;
+    std::copy_if(every_kind.begin(), every_kind.end(), std::back_inserter(kinds),
+                 [](shared_kind kind) { return pipes_take_turns || !is_pipe(kind); });
+    return kinds;
+}
+
+bool carries_datagrams(shared_kind kind) {
+    return kind == shared_kind::datagrams || kind == shared_kind::packets;
+}
+
+// A datagram socket's input never ends; every other kind's ends when its writer closes.
+bool ends(shared_kind kind) {
+    return kind != shared_kind::datagrams;
+}
+
+// One input that the runs share (`read`, which each inherits) and its writer's end.
+struct shared_input {
+    int read = -1;
+    int write = -1;
+    std::string folder;  // a FIFO's
+
+    shared_input() = default;
+    shared_input(const shared_input&) = delete;
+    shared_input& operator=(const shared_input&) = delete;
+    ~shared_input() {
+        close_writer();
+        if (read >= 0) {
+            ::close(read);
+        }
+        if (!folder.empty()) {
+            ::unlink((folder + "/fifo").c_str());
+            ::rmdir(folder.c_str());
+        }
+    }
+    void close_writer() {
+        if (write >= 0) {
+            ::close(write);
+            write = -1;
+        }
+    }
+};
+
+void make_socket_pair(shared_input& input, int type) {
+    std::array<int, 2> ends{};
+    if (::socketpair(AF_UNIX, type | SOCK_CLOEXEC, 0, ends.data()) != 0) {
+        fail_setup("socketpair");
+    }
+    input.read = ends[0];
+    input.write = ends[1];
+}
+
+void make_tcp_connection(shared_input& input) {
+    const int listening = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    auto* const named = reinterpret_cast<sockaddr*>(&address);
+    if (listening < 0 || ::bind(listening, named, size) != 0 || ::listen(listening, 1) != 0 ||
+        ::getsockname(listening, named, &size) != 0) {
+        fail_setup("a listening TCP socket");
+    }
+    input.write = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (input.write < 0 || ::connect(input.write, named, size) != 0) {
+        fail_setup("connect");
+    }
+    input.read = ::accept4(listening, nullptr, nullptr, SOCK_CLOEXEC);
+    ::close(listening);
+    if (input.read < 0) {
+        fail_setup("accept");
+    }
+}
+
+void make_fifo(shared_input& input) {
+    std::string folder = ::testing::TempDir() + "shared-input-XXXXXX";
+    if (::mkdtemp(folder.data()) == nullptr) {
+        fail_setup("mkdtemp");
+    }
+    input.folder = folder;
+    const std::string path = folder + "/fifo";
+    // A FIFO opened for reading alone waits for a writer, unless it need not.
+    if (::mkfifo(path.c_str(), 0600) != 0 ||
+        (input.read = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)) < 0 ||
+        (input.write = ::open(path.c_str(), O_WRONLY | O_CLOEXEC)) < 0 ||
+        ::fcntl(input.read, F_SETFL, 0) != 0) {
+        fail_setup("a FIFO");
+    }
+}
+
+void make(shared_input& input, shared_kind kind) {
+    switch (kind) {
+        case shared_kind::pipe: {
+            std::array<int, 2> ends{};
+            if (::pipe2(ends.data(), O_CLOEXEC) != 0) {
+                fail_setup("pipe");
+            }
+            input.read = ends[0];
+            input.write = ends[1];
+            return;
+        }
+        case shared_kind::fifo:
+            return make_fifo(input);
+        case shared_kind::unix_stream:
+            return make_socket_pair(input, SOCK_STREAM);
+        case shared_kind::tcp:
+            return make_tcp_connection(input);
+        case shared_kind::datagrams:
+            return make_socket_pair(input, SOCK_DGRAM);
+        case shared_kind::packets:
+            return make_socket_pair(input, SOCK_SEQPACKET);
+    }
+}
+
+// Sends `piece` as one write: one datagram, where the input carries them.
+void send_piece(const shared_input& input, std::string_view piece) {
+    if (::write(input.write, piece.data(), piece.size()) != static_cast<ssize_t>(piece.size())) {
+        fail_setup("write");
+    }
+}
+
+// The bytes queued in the input (in a datagram socket, the next datagram's).
+int queued(const shared_input& input) {
+    int bytes = 0;
+    if (::ioctl(input.read, FIONREAD, &bytes) != 0) {
+        fail_setup("FIONREAD");
+    }
+    return bytes;
+}
+
+// What is left in the input once every run has gone, without waiting for more.
+std::string unread(const shared_input& input) {
+    if (::fcntl(input.read, F_SETFL, O_NONBLOCK) != 0) {
+        fail_setup("O_NONBLOCK");
+    }
+    std::string rest;
+    std::array<char, 256> buffer{};
+    for (ssize_t got = 0; (got = ::read(input.read, buffer.data(), buffer.size())) > 0;) {
+        rest.append(buffer.data(), static_cast<std::size_t>(got));
+    }
+    return rest;
+}
+
+// A run started on the shared input, its standard output and error gathered in one pipe.
+struct started_run {
+    int pid = -1;
+    int output = -1;
+};
+
+started_run start_run(const shared_input& input) {
+    std::array<int, 2> output{};
+    if (::pipe2(output.data(), O_CLOEXEC) != 0) {
+        fail_setup("pipe");
+    }
+    const std::string path = program_path();
+    const int pid = ::fork();
+    if (pid < 0) {
+        fail_setup("fork");
+    }
+    if (pid == 0) {
+        std::signal(SIGPIPE, SIG_DFL);
+        if (::dup2(input.read, STDIN_FILENO) < 0 || ::dup2(output[1], STDOUT_FILENO) < 0 ||
+            ::dup2(output[1], STDERR_FILENO) < 0) {
+            std::_Exit(126);
+        }
+        ::execl(path.c_str(), path.c_str(), nullptr);
+        std::_Exit(127);
+    }
+    ::close(output[1]);
+    return {pid, output[0]};
+}
+
+struct finished_run {
+    std::string output;  // its standard output and error, the prompt taken off
+    int status;          // 128 + the signal's number where one ended it
+};
+
+// Gathers what the run writes until it ends; a run still going after `limit` is killed, and
+// its status says so.
+finished_run finish(const started_run& run, std::chrono::milliseconds limit = 5s) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    // The program writes no NUL: this reads until its output ends.
+    std::string output = read_until(run.output, std::string_view("\0", 1), limit);
+    ::close(run.output);
+    int status = 0;
+    while (::waitpid(run.pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            ::kill(run.pid, SIGKILL);
+            ::waitpid(run.pid, &status, 0);
+            return {output, -1};
+        }
+        std::this_thread::sleep_for(1ms);
+    }
+    if (output.starts_with(prompt)) {
+        output.erase(0, prompt.size());
+    }
+    return {output, WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status)};
+}
+
+// Fields of /proc/PID/stat, counted from 1 as proc(5) counts them, from the state on.
+std::vector<std::string> process_status(int pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    std::vector<std::string> fields{"", "", ""};  // the process's number and its name
+    std::string field;
+    for (std::istringstream rest(line.substr(line.rfind(')') + 2)); rest >> field;) {
+        fields.push_back(field);
+    }
+    return fields;
+}
+
+// The processor time the process has taken, in clock ticks: utime and stime.
+long cpu_ticks(int pid) {
+    const std::vector<std::string> fields = process_status(pid);
+    return fields.size() > 15 ? std::stol(fields[14]) + std::stol(fields[15]) : -1;
+}
+
+// Waits until the process sleeps, as one blocked in a call does; false if it does not soon.
+bool sleeps(int pid, char state = 'S') {
+    for (int tries = 0; tries < 500; ++tries) {
+        if (const std::vector<std::string> fields = process_status(pid);
+            fields.size() > 3 && fields[3][0] == state) {
+            return true;
+        }
+        std::this_thread::sleep_for(10ms);
+    }
+    return false;
+}
+
+std::string answer_for(std::string_view year) {
+    return "Dated this 1st day of January, 20" + std::string(year.size() < 2 ? "0" : "") +
+           std::string(year) + ".\n";
+}
+
+// How the writer sends the runs' dates, each "1/1/YEAR": all in one write, equal bytes at
+// several places; or each split in two writes, the year's write ending in its line break (so
+// that each date lies in datagrams of its own), back to back or with pauses between them.
+enum class payload { one_write, split, paused };
+
+struct round_outcome {
+    std::vector<std::string> answers;  // each run's, sorted
+    std::vector<int> statuses;         // sorted
+    std::string rest;
+};
+
+round_outcome one_round(shared_kind kind, payload shape, int runs,
+                        const std::vector<std::string>& years) {
+    shared_input input;
+    make(input, kind);
+    std::vector<started_run> started;
+    started.reserve(static_cast<std::size_t>(runs));
+    for (int i = 0; i < runs; ++i) {
+        started.push_back(start_run(input));
+    }
+    // Let the runs reach their wait, so that the writes find them waiting together.
+    std::this_thread::sleep_for(10ms);
+    if (shape == payload::one_write && !carries_datagrams(kind)) {
+        std::string all;
+        for (const std::string& year : years) {
+            all += "\n1/1/" + year;
+        }
+        send_piece(input, all + "\n");
+    } else {
+        for (const std::string& year : years) {
+            for (const std::string& piece : {std::string("\n1/1"), "/" + year + "\n"}) {
+                send_piece(input, piece);
+                if (shape == payload::paused) {
+                    std::this_thread::sleep_for(15ms);
+                }
+            }
+        }
+    }
+    input.close_writer();
+    round_outcome outcome;
+    for (const started_run& run : started) {
+        const finished_run finished = finish(run);
+        outcome.answers.push_back(finished.output);
+        outcome.statuses.push_back(finished.status);
+    }
+    std::sort(outcome.answers.begin(), outcome.answers.end());
+    std::sort(outcome.statuses.begin(), outcome.statuses.end());
+    outcome.rest = unread(input);
+    return outcome;
+}
+
+constexpr int rounds = 6;
+
+TEST(SharedInput, EveryDateIsAnsweredOnceByOneOfTheRunsThatWaitForIt) {
+    const struct {
+        const char* what;
+        payload shape;
+        int runs;
+        std::vector<std::string> years;
+    } cases[] = {
+        {"two runs, equal bytes in one write", payload::one_write, 2, {"1", "12"}},
+        {"three runs, equal bytes in one write", payload::one_write, 3, {"1", "12", "121"}},
+        {"two runs, dates split across writes", payload::split, 2, {"1", "12"}},
+        {"three runs, dates split across writes", payload::split, 3, {"1", "12", "121"}},
+        {"two runs, a writer that pauses", payload::paused, 2, {"1", "12"}},
+        {"three runs, a writer that pauses", payload::paused, 3, {"1", "12", "121"}},
+        {"three runs for two dates", payload::one_write, 3, {"1", "12"}},
+    };
+    for (const shared_kind kind : kinds_taking_turns()) {
+        for (const auto& row : cases) {
+            const bool input_ends_for_one = row.runs > static_cast<int>(row.years.size());
+            if (input_ends_for_one && !ends(kind)) {
+                continue;  // the run without a date would wait for ever
+            }
+            SCOPED_TRACE(std::string(name_of(kind)) + ": " + row.what);
+            std::vector<std::string> expected_answers;
+            std::vector<int> expected_statuses;
+            for (const std::string& year : row.years) {
+                expected_answers.push_back(answer_for(year));
+                expected_statuses.push_back(0);
+            }
+            if (input_ends_for_one) {
+                expected_answers.push_back(no_date);
+                expected_statuses.push_back(1);
+            }
+            std::sort(expected_answers.begin(), expected_answers.end());
+            std::sort(expected_statuses.begin(), expected_statuses.end());
+            // What the last date leaves: its line break, unless a datagram held it or a run
+            // without a date read it, looking for one.
+            const std::string expected_rest =
+                carries_datagrams(kind) || input_ends_for_one ? "" : "\n";
+            int exact = 0;
+            for (int round = 0; round < rounds; ++round) {
+                const round_outcome got = one_round(kind, row.shape, row.runs, row.years);
+                EXPECT_EQ(got.answers, expected_answers) << "round " << round;
+                EXPECT_EQ(got.statuses, expected_statuses) << "round " << round;
+                EXPECT_EQ(got.rest, expected_rest) << "round " << round;
+                exact += static_cast<int>(got.answers == expected_answers &&
+                                          got.statuses == expected_statuses &&
+                                          got.rest == expected_rest);
+            }
+            std::printf("%s, %s: %d of %d rounds exactly once\n", name_of(kind), row.what, exact,
+                        rounds);
+        }
+    }
+}
+
+// A run that holds the turn and waits for the byte that ends its date, and another that waits
+// for the turn behind it.
+struct holder_and_waiter {
+    started_run holder;
+    started_run waiter;
+};
+
+holder_and_waiter holder_and_waiter_on(shared_input& input) {
+    send_piece(input, "\n1/1/1");
+    holder_and_waiter runs{start_run(input), {}};
+    for (int tries = 0; tries < 500 && queued(input) != 0; ++tries) {
+        std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_EQ(queued(input), 0) << "the holder did not consume its date's bytes";
+    EXPECT_TRUE(sleeps(runs.holder.pid));
+    runs.waiter = start_run(input);
+    EXPECT_TRUE(sleeps(runs.waiter.pid));
+    // A slow start-up (under an emulator) may sleep on its way to the turn.
+    std::this_thread::sleep_for(100ms);
+    return runs;
+}
+
+// Stop and continue signals decide who holds the turn: while the holder is stopped, the byte
+// that ends its date arrives, and then another date. The run that waits for the turn touches
+// neither, and uses no processor time while it waits; continued, the holder answers its date.
+TEST(SharedInput, ARunWaitsForTheTurnWhileItsHolderIsStopped) {
+    for (const shared_kind kind : kinds_taking_turns()) {
+        SCOPED_TRACE(name_of(kind));
+        shared_input input;
+        make(input, kind);
+        const holder_and_waiter runs = holder_and_waiter_on(input);
+        const long holder_ticks = cpu_ticks(runs.holder.pid);
+        const long waiter_ticks = cpu_ticks(runs.waiter.pid);
+        std::this_thread::sleep_for(1s);
+        EXPECT_EQ(cpu_ticks(runs.holder.pid) - holder_ticks, 0) << "the holder, waiting";
+        EXPECT_EQ(cpu_ticks(runs.waiter.pid) - waiter_ticks, 0) << "the run waiting for the turn";
+        std::printf("%s: over a second of waiting, the holder took %ld ticks, the waiter %ld\n",
+                    name_of(kind), cpu_ticks(runs.holder.pid) - holder_ticks,
+                    cpu_ticks(runs.waiter.pid) - waiter_ticks);
+
+        ::kill(runs.holder.pid, SIGSTOP);
+        EXPECT_TRUE(sleeps(runs.holder.pid, 'T'));
+        send_piece(input, "\n");
+        send_piece(input, "1/1/2\n");
+        const int sent = queued(input);
+        std::this_thread::sleep_for(200ms);
+        EXPECT_EQ(queued(input), sent) << "the waiter took bytes while the holder was stopped";
+        EXPECT_EQ(::waitpid(runs.waiter.pid, nullptr, WNOHANG), 0) << "the waiter ended";
+        ::kill(runs.holder.pid, SIGCONT);
+        input.close_writer();
+
+        const finished_run holder = finish(runs.holder);
+        const finished_run waiter = finish(runs.waiter);
+        EXPECT_EQ(holder.output, answer_for("1"));
+        EXPECT_EQ(holder.status, 0);
+        EXPECT_EQ(waiter.output, answer_for("2"));
+        EXPECT_EQ(waiter.status, 0);
+        EXPECT_EQ(unread(input), carries_datagrams(kind) ? "" : "\n");
+    }
+}
+
+TEST(SharedInput, ARunKilledWhileItHoldsTheTurnLetsTheNextRunHaveIt) {
+    for (const shared_kind kind : kinds_taking_turns()) {
+        SCOPED_TRACE(name_of(kind));
+        shared_input input;
+        make(input, kind);
+        const holder_and_waiter runs = holder_and_waiter_on(input);
+        ::kill(runs.holder.pid, SIGKILL);
+        EXPECT_EQ(finish(runs.holder).status, 128 + SIGKILL);
+        send_piece(input, "\n1/1/2\n");
+        input.close_writer();
+        const finished_run waiter = finish(runs.waiter);
+        EXPECT_EQ(waiter.output, answer_for("2"));
+        EXPECT_EQ(waiter.status, 0);
+    }
+}
+
+// A socket shut down for the reader, by its writer (which keeps its end open) or on the
+// reading side, ends the input: the run neither waits nor spins.
+TEST(SharedInput, ASocketShutDownEitherWayEndsTheInput) {
+    const struct {
+        const char* what;
+        shared_kind kind;
+        bool writer_shuts;  // otherwise the reading side is shut down
+    } cases[] = {
+        {"sequenced-packet socket, its writer shut down for writing", shared_kind::packets, true},
+        {"sequenced-packet socket, shut down for reading", shared_kind::packets, false},
+        {"datagram socket, shut down for reading", shared_kind::datagrams, false},
+        {"unix stream socket, its writer shut down for writing", shared_kind::unix_stream, true},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.what);
+        shared_input input;
+        make(input, row.kind);
+        ::shutdown(row.writer_shuts ? input.write : input.read,
+                   row.writer_shuts ? SHUT_WR : SHUT_RD);
+        const started_run started = start_run(input);
+        if (!sleeps(started.pid, 'Z')) {
+            const long ticks = cpu_ticks(started.pid);
+            std::this_thread::sleep_for(1s);
+            ADD_FAILURE() << "still going after 5 s, and took " << cpu_ticks(started.pid) - ticks
+                          << " clock ticks of the next second";
+        }
+        const finished_run run = finish(started, 1s);
+        EXPECT_EQ(run.output, no_date);
+        EXPECT_EQ(run.status, 1);
+    }
+}
+
+// Another program's peek offset on the socket would make a peek start past unconsumed bytes:
+// each run converts its own date, and the offset is as it was after each.
+TEST(SharedInput, APeekOffsetOnTheSocketIsPutBackAsItWas) {
+    if (!pipes_take_turns) {
+        GTEST_SKIP() << "skipped, because POSIX defines no peek offset for the POSIX-only layer";
+    }
+    shared_input input;
+    make(input, shared_kind::unix_stream);
+    const int offset = 0;
+    if (::setsockopt(input.read, SOL_SOCKET, SO_PEEK_OFF, &offset, sizeof offset) != 0) {
+        GTEST_SKIP() << "skipped, because the socket takes no peek offset here";
+    }
+    send_piece(input, "7/19/14\n8/1/20\n");
+    input.close_writer();
+    for (const char* expected :
+         {"Dated this 19th day of July, 2014.\n", "Dated this 1st day of August, 2020.\n"}) {
+        const finished_run run = finish(start_run(input));
+        EXPECT_EQ(run.output, expected);
+        EXPECT_EQ(run.status, 0);
+        int now = -2;
+        socklen_t size = sizeof now;
+        ASSERT_EQ(::getsockopt(input.read, SOL_SOCKET, SO_PEEK_OFF, &now, &size), 0);
+        EXPECT_EQ(now, offset);
+    }
+    EXPECT_EQ(unread(input), "\n");
+}
+
+}  // namespace
