@@ -11,25 +11,30 @@
 #include <optional>
 #include <span>
 
-// Why reading stops before the scanner has settled.
-struct read_failure {
-    read_outcome outcome;
+// What a step of the reading gives: the bytes it looked at or consumed, or why the reading stops
+// there before the scanner has settled.
+struct read_step {
+    std::size_t size = 0;
+    std::optional<read_outcome> stop;
     int error = 0;  // the system's error number, where a call failed
 };
 
-// The bytes that a look found at the front of the buffer (none at the end of the input), or why
-// reading stops.
-struct look_result {
-    std::size_t size = 0;
-    std::optional<read_failure> failure;
-};
+// A step that gave `size` bytes.
+[[nodiscard]] constexpr read_step gave(std::size_t size) noexcept {
+    return {size, std::nullopt, 0};
+}
 
-// A call's result as a look: its size, or minus the error number of a read that failed.
-[[nodiscard]] constexpr look_result looked_from(std::ptrdiff_t result) noexcept {
+// A call's result as a step: its size, or minus the error number of a read that failed.
+[[nodiscard]] constexpr read_step step_of(std::ptrdiff_t result) noexcept {
     if (result < 0) {
-        return {0, read_failure{read_outcome::read_error, static_cast<int>(-result)}};
+        return {0, read_outcome::read_error, static_cast<int>(-result)};
     }
-    return {static_cast<std::size_t>(result), std::nullopt};
+    return gave(static_cast<std::size_t>(result));
+}
+
+// A step at which the reading stops with `outcome`, and `error` where a call failed.
+[[nodiscard]] constexpr read_step stop(read_outcome outcome, int error = 0) noexcept {
+    return {0, outcome, error};
 }
 
 [[nodiscard]] constexpr read_outcome outcome_of(scan_outcome scanned) noexcept {
@@ -62,10 +67,10 @@ struct look_result {
 }
 
 // Reads one date from `source` through `buffer`. A source offers, found by its type:
-//   look(source, buffer) -> look_result: the input's next bytes, consumed only where they
+//   look(source, buffer) -> read_step: the input's next bytes, consumed only where they
 //       cannot be given back;
-//   consume(source, looked, taken) -> std::optional<read_failure>: consumes, of the bytes
-//       looked at, the `taken` that the scanner took;
+//   consume(source, looked, taken) -> read_step: consumes, of the bytes looked at, the
+//       `taken` that the scanner took;
 //   is_typed(source): the input is a terminal, read one byte at a time;
 //   is_line_end(source, byte): the byte ends a typed line;
 //   finish_line(source) -> char: reads the rest of the typed line, and gives the last byte
@@ -74,15 +79,15 @@ template <typename Source>
 [[nodiscard]] read_result read_through(Source& source, std::span<char> buffer) noexcept {
     const bool typed = is_typed(source);
     char last_read = '\0';  // at a terminal, what its echo shows last
-    const auto failed = [&](const read_failure& failure) {
-        return read_result{failure.outcome, {}, failure.error, line_at(typed, last_read)};
+    const auto stopped = [&](const read_step& step) {
+        return read_result{*step.stop, {}, step.error, line_at(typed, last_read)};
     };
     date_scanner scanner;
     bool ended_input = false;
     while (!scanner.settled()) {
-        const look_result found = look(source, buffer);
-        if (found.failure) {
-            return failed(*found.failure);
+        const read_step found = look(source, buffer);
+        if (found.stop) {
+            return stopped(found);
         }
         if (found.size == 0) {
             scanner.end_of_input();
@@ -92,8 +97,8 @@ template <typename Source>
         const std::span<const char> looked = buffer.first(found.size);
         const std::size_t taken = scanner.feed({looked.data(), looked.size()});
         last_read = looked.back();
-        if (const std::optional<read_failure> failure = consume(source, looked, taken)) {
-            return failed(*failure);
+        if (const read_step consumed = consume(source, looked, taken); consumed.stop) {
+            return stopped(consumed);
         }
     }
     // At a terminal the rest of the date's line goes with it, and the lines after it stay.

@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <optional>
 #include <poll.h>
 #include <span>
 #include <unistd.h>
@@ -43,22 +42,25 @@ struct input_source {
     sys::line_ends line_ends{'\n', '\n', '\n'};  // at a terminal
 };
 
-ssize_t read_some(int fd, std::span<char> buffer) noexcept {
-    return retrying(fd, POLLIN, [&] { return sys::read(fd, buffer.data(), buffer.size()); });
+read_step read_some(int fd, std::span<char> buffer) noexcept {
+    return step_of(
+        retrying(fd, POLLIN, [&] { return sys::read(fd, buffer.data(), buffer.size()); }));
 }
 
-// Fills `buffer` from `fd` as far as the input goes; gives how much was read, or minus the error
-// number.
-ssize_t read_fully(int fd, std::span<char> buffer) noexcept {
+// Fills `buffer` from `fd` as far as the input goes.
+read_step read_fully(int fd, std::span<char> buffer) noexcept {
     std::size_t filled = 0;
     while (filled < buffer.size()) {
-        const ssize_t got = read_some(fd, buffer.subspan(filled));
-        if (got <= 0) {
-            return got < 0 ? got : static_cast<ssize_t>(filled);
+        const read_step got = read_some(fd, buffer.subspan(filled));
+        if (got.stop) {
+            return got;
         }
-        filled += static_cast<std::size_t>(got);
+        if (got.size == 0) {
+            break;
+        }
+        filled += got.size;
     }
-    return static_cast<ssize_t>(filled);
+    return gave(filled);
 }
 
 // Opens the pipe that tee(2) copies into. Where the soft limit on descriptors leaves none free,
@@ -104,85 +106,83 @@ bool is_line_end(const input_source& source, char byte) noexcept {
            source.line_ends.end();
 }
 
-look_result look_at_pipe(input_source& source, std::span<char> buffer) noexcept {
+read_step look_at_pipe(input_source& source, std::span<char> buffer) noexcept {
     const ssize_t copied = retrying(
         source.fd, POLLIN, [&] { return sys::tee(source.fd, source.copy_write, buffer.size()); });
     if (copied < 0) {
         source.kind = input_kind::byte_at_a_time;  // no tee(2) for this pipe
-        return looked_from(read_some(source.fd, buffer.first(1)));
+        return read_some(source.fd, buffer.first(1));
     }
     // Where the input's writer sends packets (O_DIRECT), the copy holds them as packets too and
     // each read gives one of them: all of it is read, so the next look starts afresh. The copy
     // is this run's own, so all that was copied is there.
-    return looked_from(
-        read_fully(source.copy_read, buffer.first(static_cast<std::size_t>(copied))));
+    return read_fully(source.copy_read, buffer.first(static_cast<std::size_t>(copied)));
 }
 
-look_result look_at_datagram(const input_source& source, std::span<char> buffer) noexcept {
+read_step look_at_datagram(const input_source& source, std::span<char> buffer) noexcept {
     for (bool skipped = false;; skipped = true) {
         const ssize_t size = retrying(source.fd, POLLIN, [&] {
             return sys::peek_datagram(source.fd, buffer.data(), buffer.size());
         });
         if (size > static_cast<ssize_t>(buffer.size())) {
-            return {0, read_failure{read_outcome::datagram_too_long}};
+            return stop(read_outcome::datagram_too_long);
         }
         // Where the system cannot tell every end, a second empty datagram in a row ends the
         // input, rather than spin on an end that reads as empty datagrams for ever; what follows
         // them stays.
         if (size != 0 || sys::datagrams_ended(source.fd) ||
             (skipped && !sys::tells_datagrams_end())) {
-            return looked_from(size);
+            return step_of(size);
         }
         // An empty datagram says nothing, not even that the input ended: it is consumed and
         // skipped. Any byte read instead was another reader's next datagram.
         char byte = 0;
-        if (const ssize_t got = read_some(source.fd, {&byte, 1}); got != 0) {
-            return got < 0 ? looked_from(got)
-                           : look_result{0, read_failure{read_outcome::consumed_by_another}};
+        if (const read_step got = read_some(source.fd, {&byte, 1}); got.stop || got.size != 0) {
+            return got.stop ? got : stop(read_outcome::consumed_by_another);
         }
     }
 }
 
 // Fills the front of `file_buffer` with the input's next bytes (all of it from a file, up to
 // look_size elsewhere), consuming them only where they cannot be given back.
-look_result look(input_source& source, std::span<char> file_buffer) noexcept {
+read_step look(input_source& source, std::span<char> file_buffer) noexcept {
     const std::span<char> buffer = file_buffer.first(look_size);
     switch (source.kind) {
         case input_kind::seekable:
-            return looked_from(read_some(source.fd, file_buffer));
+            return read_some(source.fd, file_buffer);
         case input_kind::pipe:
             return look_at_pipe(source, buffer);
         case input_kind::stream_socket:
-            return looked_from(retrying(source.fd, POLLIN, [&] {
+            return step_of(retrying(source.fd, POLLIN, [&] {
                 return sys::peek(source.fd, buffer.data(), buffer.size());
             }));
         case input_kind::datagrams:
             return look_at_datagram(source, buffer);
         case input_kind::terminal:
         case input_kind::byte_at_a_time:
-            return looked_from(read_some(source.fd, buffer.first(1)));
+            return read_some(source.fd, buffer.first(1));
     }
-    return looked_from(-EINVAL);
+    return step_of(-EINVAL);
 }
 
 // Checks what a consuming read gave against what was looked at: a reader that takes no turn may
 // have consumed those bytes in between. Equal bytes from elsewhere in the input pass: only the
 // turn makes the consume exact.
-std::optional<read_failure> as_looked(ssize_t got, std::span<const char> consumed,
-                                      std::span<const char> looked) noexcept {
-    if (got < 0) {
-        return read_failure{read_outcome::read_error, static_cast<int>(-got)};
+read_step check_consumed(const read_step& got, std::span<const char> consumed,
+                         std::span<const char> looked) noexcept {
+    if (got.stop) {
+        return got;
     }
-    const std::span<const char> given = consumed.first(static_cast<std::size_t>(got));
+    const std::span<const char> given = consumed.first(got.size);
     if (!std::equal(given.begin(), given.end(), looked.begin(), looked.end())) {
-        return read_failure{read_outcome::consumed_by_another};
+        return stop(read_outcome::consumed_by_another);
     }
-    return std::nullopt;
+    return got;
 }
 
 // Consumes from the input the bytes, of those looked at, that the scanner took.
-std::optional<read_failure> consume(const input_source& source, std::span<const char> looked,
-                                    std::size_t taken) noexcept {
+read_step consume(const input_source& source, std::span<const char> looked,
+                  std::size_t taken) noexcept {
     // Not on the stack, as the look's buffer.
     static std::array<char, look_size> consumed;
     switch (source.kind) {
@@ -192,26 +192,26 @@ std::optional<read_failure> consume(const input_source& source, std::span<const 
                 const off_t moved =
                     sys::lseek(source.fd, -static_cast<off_t>(looked.size() - taken), SEEK_CUR);
                 if (moved < 0) {
-                    return read_failure{read_outcome::seek_error, static_cast<int>(-moved)};
+                    return stop(read_outcome::seek_error, static_cast<int>(-moved));
                 }
             }
-            return std::nullopt;
+            return gave(taken);
         case input_kind::pipe:
         case input_kind::stream_socket: {
             const std::span<char> into = std::span(consumed).first(taken);
-            return as_looked(read_fully(source.fd, into), into, looked.first(taken));
+            return check_consumed(read_fully(source.fd, into), into, looked.first(taken));
         }
         case input_kind::datagrams:
             // One read gives one datagram, whole: what the date did not need of it goes too.
             if (taken == 0) {
-                return std::nullopt;
+                return gave(0);
             }
-            return as_looked(read_some(source.fd, consumed), consumed, looked);
+            return check_consumed(read_some(source.fd, consumed), consumed, looked);
         case input_kind::terminal:
         case input_kind::byte_at_a_time:
-            return std::nullopt;
+            return gave(taken);  // consumed as they were read
     }
-    return std::nullopt;
+    return gave(0);
 }
 
 // Reads the terminal up to the end of the current line, so that the lines typed after it stay
@@ -219,7 +219,7 @@ std::optional<read_failure> consume(const input_source& source, std::span<const 
 // leaves the date as it was read.
 char finish_line(const input_source& source) noexcept {
     char last = '\0';
-    for (char byte = 0; read_some(source.fd, {&byte, 1}) == 1;) {
+    for (char byte = 0; read_some(source.fd, {&byte, 1}).size == 1;) {
         last = byte;
         if (is_line_end(source, byte)) {
             break;

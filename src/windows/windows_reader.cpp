@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <array>
-#include <optional>
 #include <span>
 
 namespace {
@@ -132,23 +131,23 @@ std::ptrdiff_t look_at(input_source& source, std::span<char> buffer) noexcept {
     return 0;
 }
 
-look_result look(input_source& source, std::span<char> buffer) noexcept {
-    return looked_from(look_at(source, buffer));
+read_step look(input_source& source, std::span<char> buffer) noexcept {
+    return step_of(look_at(source, buffer));
 }
 
 // Consumes, of the bytes looked at, those that the scanner took; none where reading stops there.
-std::optional<read_failure> consume(const input_source& source, std::span<const char> looked,
-                                    std::size_t taken) noexcept {
+read_step consume(const input_source& source, std::span<const char> looked,
+                  std::size_t taken) noexcept {
     switch (source.kind) {
         case input_kind::file:
             if (taken < looked.size()) {
                 LARGE_INTEGER back{};
                 back.QuadPart = -static_cast<LONGLONG>(looked.size() - taken);
                 if (SetFilePointerEx(source.handle, back, nullptr, FILE_CURRENT) == 0) {
-                    return read_failure{read_outcome::seek_error, static_cast<int>(GetLastError())};
+                    return stop(read_outcome::seek_error, static_cast<int>(GetLastError()));
                 }
             }
-            return std::nullopt;
+            return gave(taken);
         case input_kind::pipe: {
             // The bytes were peeked at: reading them must give the same bytes, or another reader
             // of the pipe consumed them first.
@@ -157,22 +156,22 @@ std::optional<read_failure> consume(const input_source& source, std::span<const 
                 const std::size_t part = std::min(bytes.size(), taken - done);
                 const std::ptrdiff_t got = read_some(source.handle, std::span(bytes).first(part));
                 if (got < 0) {
-                    return looked_from(got).failure;
+                    return step_of(got);
                 }
                 const auto size = static_cast<std::size_t>(got);
                 if (size == 0 || !std::equal(bytes.begin(), bytes.begin() + got,
                                              looked.begin() + static_cast<std::ptrdiff_t>(done))) {
-                    return read_failure{read_outcome::consumed_by_another};
+                    return stop(read_outcome::consumed_by_another);
                 }
                 done += size;
             }
-            return std::nullopt;
+            return gave(taken);
         }
         case input_kind::console:
         case input_kind::byte_at_a_time:
-            return std::nullopt;
+            return gave(taken);  // consumed as they were read
     }
-    return std::nullopt;
+    return gave(0);
 }
 
 bool is_typed(const input_source& source) noexcept {
