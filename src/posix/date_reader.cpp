@@ -18,11 +18,6 @@
 
 namespace {
 
-constexpr std::size_t look_size = std::size_t{64} * 1024;
-// A file is looked at in larger reads: through a long run they are most of what the program
-// costs, fewer of them cost less, and moving the offset back costs the same however far.
-constexpr std::size_t file_look_size = 4 * look_size;
-
 enum class input_kind : std::uint8_t {
     seekable,        // given back by moving the offset
     terminal,        // one byte at a time; the rest of the date's line goes

@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr std::size_t look_size = std::size_t{256} * 1024;
 constexpr char ctrl_z = '\x1a';
 
 enum class input_kind : std::uint8_t {
@@ -117,7 +116,7 @@ std::ptrdiff_t look_at(input_source& source, std::span<char> buffer) noexcept {
         case input_kind::file:
             return read_some(source.handle, buffer);
         case input_kind::pipe:
-            if (const std::ptrdiff_t got = peek_pipe(source.handle, buffer);
+            if (const std::ptrdiff_t got = peek_pipe(source.handle, buffer.first(look_size));
                 got != -static_cast<std::ptrdiff_t>(ERROR_NOT_SUPPORTED)) {
                 return got;
             }
@@ -151,7 +150,8 @@ read_step consume(const input_source& source, std::span<const char> looked,
         case input_kind::pipe: {
             // The bytes were peeked at: reading them must give the same bytes, or another reader
             // of the pipe consumed them first.
-            std::array<char, 4096> bytes{};
+            // Not on the stack, as the look's buffer.
+            static std::array<char, look_size> bytes;
             for (std::size_t done = 0; done < taken;) {
                 const std::size_t part = std::min(bytes.size(), taken - done);
                 const std::ptrdiff_t got = read_some(source.handle, std::span(bytes).first(part));
@@ -202,6 +202,6 @@ read_result read_date(int fd) noexcept {
         return {read_outcome::read_error, {}, static_cast<int>(-error), typed_line::not_typed};
     }
     // Not on the stack, which a large frame would make the system probe page by page.
-    static std::array<char, look_size> buffer;
+    static std::array<char, file_look_size> buffer;
     return read_through(source, std::span(buffer));
 }
