@@ -18,10 +18,10 @@ enum class read_outcome : std::uint8_t {
 
 // Where the typing left the terminal's line, for the screen to start the answer below it.
 enum class typed_line : std::uint8_t {
-    not_typed,  // the input is no terminal
-    nothing,    // the terminal handed over no byte: its echo shows nothing
-    ended,      // the last byte read at the terminal was a line feed, which the echo ends
-    left_open,  // the reading at the terminal stopped inside a line, or at another line end
+    no_terminal,  // the input is no terminal
+    empty,        // the terminal handed over no byte: its echo shows nothing
+    ended,        // the last byte read at the terminal was a line feed, which the echo ends
+    left_open,    // the reading at the terminal stopped inside a line, or at another line end
 };
 
 struct read_result {

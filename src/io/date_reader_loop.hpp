@@ -61,11 +61,11 @@ struct read_step {
 // end-of-line character or a raw carriage return leaves the screen's line open.
 [[nodiscard]] constexpr typed_line line_at(bool typed, char last_read) noexcept {
     if (!typed) {
-        return typed_line::not_typed;
+        return typed_line::no_terminal;
     }
     switch (last_read) {
         case '\0':
-            return typed_line::nothing;
+            return typed_line::empty;
         case '\n':
             return typed_line::ended;
         default:

@@ -232,7 +232,7 @@ bool is_typed(const input_source& source) noexcept {
 read_result read_date(int fd) noexcept {
     struct stat status {};
     if (const int error = sys::fstat(fd, status); error < 0) {
-        return {read_outcome::read_error, {}, -error, typed_line::not_typed};
+        return {read_outcome::read_error, {}, -error, typed_line::no_terminal};
     }
     input_source source = open_source(fd, status);
     // Runs that share a pipe or a socket take turns at it, from the first look until the date is

@@ -199,7 +199,7 @@ char finish_line(input_source& source) noexcept {
 read_result read_date(int fd) noexcept {
     input_source source{};
     if (const std::ptrdiff_t error = open_source(windows::handle_of(fd), source); error < 0) {
-        return {read_outcome::read_error, {}, static_cast<int>(-error), typed_line::not_typed};
+        return {read_outcome::read_error, {}, static_cast<int>(-error), typed_line::no_terminal};
     }
     // Not on the stack, which a large frame would make the system probe page by page.
     static std::array<char, file_look_size> buffer;
