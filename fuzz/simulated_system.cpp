@@ -257,10 +257,6 @@ ssize_t peek(int fd, void* buffer, std::size_t size) noexcept {
     return give(buffer, seen);
 }
 
-bool has_tee() noexcept {
-    return true;  // a system without it reads pipes as one whose pipes refuse tee(2) does
-}
-
 ssize_t peek_datagram(int fd, void* buffer, std::size_t size) noexcept {
     if (fd != STDIN_FILENO || world.plan.kind != simulated_input::datagram_socket) {
         return -ENOTSOCK;

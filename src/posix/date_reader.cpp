@@ -18,6 +18,11 @@
 
 namespace {
 
+// Whether the system layer copies a pipe's bytes without consuming them (tee(2)), as CMake found
+// it: where it does not, the reader names none of the calls that copy a pipe, and reads a pipe a
+// byte at a time.
+constexpr bool pipes_copied = DATE_PIPES_COPIED;
+
 enum class input_kind : std::uint8_t {
     seekable,        // given back by moving the offset
     terminal,        // one byte at a time; the rest of the date's line goes
@@ -59,8 +64,10 @@ read_step read_fully(int fd, std::span<char> buffer) noexcept {
 }
 
 // Opens the pipe that tee(2) copies into. Where the soft limit on descriptors leaves none free,
-// the hard limit may: it is lifted for that, rather than read the pipe a byte at a time.
-int open_copy_pipe(std::array<int, 2>& ends) noexcept {
+// the hard limit may: it is lifted for that, rather than read the pipe a byte at a time. A
+// template (`auto`), as look_at_pipe is, so that it is made only where pipes are copied: the
+// layer elsewhere has none of the calls.
+int open_copy_pipe(auto& ends) noexcept {
     const int opened = sys::pipe(ends);
     if (opened == -EMFILE && sys::lift_descriptor_limit() == 0) {
         return sys::pipe(ends);
@@ -79,11 +86,13 @@ input_source open_source(int fd, const struct stat& status) noexcept {
     if (S_ISSOCK(status.st_mode)) {
         return {fd, sys::carries_datagrams(fd) ? input_kind::datagrams : input_kind::stream_socket};
     }
-    // A standard stream that is closed may get one of these numbers; the copy is closed again
-    // before any message is written.
-    std::array<int, 2> copy{};
-    if (S_ISFIFO(status.st_mode) && sys::has_tee() && open_copy_pipe(copy) == 0) {
-        return {fd, input_kind::pipe, copy[0], copy[1]};
+    if constexpr (pipes_copied) {
+        // A standard stream that is closed may get one of these numbers; the copy is closed
+        // again before any message is written.
+        std::array<int, 2> copy{};
+        if (S_ISFIFO(status.st_mode) && open_copy_pipe(copy) == 0) {
+            return {fd, input_kind::pipe, copy[0], copy[1]};
+        }
     }
     return {fd, input_kind::byte_at_a_time};
 }
@@ -101,7 +110,8 @@ bool is_line_end(const input_source& source, char byte) noexcept {
            source.line_ends.end();
 }
 
-read_step look_at_pipe(input_source& source, std::span<char> buffer) noexcept {
+// The pipe's next bytes, copied with tee(2) and read from the copy, which leaves them in the pipe.
+read_step look_at_pipe(auto& source, std::span<char> buffer) noexcept {
     const ssize_t copied = retrying(
         source.fd, POLLIN, [&] { return sys::tee(source.fd, source.copy_write, buffer.size()); });
     if (copied < 0) {
@@ -146,7 +156,10 @@ read_step look(input_source& source, std::span<char> file_buffer) noexcept {
         case input_kind::seekable:
             return read_some(source.fd, file_buffer);
         case input_kind::pipe:
-            return look_at_pipe(source, buffer);
+            if constexpr (pipes_copied) {
+                return look_at_pipe(source, buffer);
+            }
+            break;  // no pipe is copied
         case input_kind::stream_socket:
             return step_of(retrying(source.fd, POLLIN, [&] {
                 return sys::peek(source.fd, buffer.data(), buffer.size());

@@ -11,7 +11,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
-#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -89,15 +88,6 @@ int lock_record(int fd, short type) noexcept {
     whole.l_type = type;
     whole.l_whence = SEEK_SET;
     return or_error(::fcntl(fd, F_SETLKW, &whole));
-}
-
-int lift_descriptor_limit() noexcept {
-    rlimit limit{};
-    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) {
-        return -errno;
-    }
-    limit.rlim_cur = limit.rlim_max;
-    return or_error(::setrlimit(RLIMIT_NOFILE, &limit));
 }
 
 int close(int fd) noexcept {

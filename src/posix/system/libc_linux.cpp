@@ -10,14 +10,11 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 namespace sys {
-
-bool has_tee() noexcept {
-    return true;
-}
 
 ssize_t tee(int in, int out, std::size_t size) noexcept {
     return or_error(::tee(in, out, size, 0));
@@ -25,6 +22,15 @@ ssize_t tee(int in, int out, std::size_t size) noexcept {
 
 int pipe(std::array<int, 2>& ends) noexcept {
     return or_error(::pipe2(ends.data(), O_CLOEXEC));
+}
+
+int lift_descriptor_limit() noexcept {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) {
+        return -errno;
+    }
+    limit.rlim_cur = limit.rlim_max;
+    return or_error(::setrlimit(RLIMIT_NOFILE, &limit));
 }
 
 short peer_shut_down_event() noexcept {

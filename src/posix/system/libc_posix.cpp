@@ -4,39 +4,12 @@
 // A datagram socket's end is told by what POSIX gives, less than Linux does. A socket takes
 // turns by a record lock; a pipe cannot (a fresh description of it would need /proc, and a
 // lock of the description that POSIX does not define), so runs that share one do not.
-#include "system/or_error.hpp"
 #include "system/raw_calls.hpp"
-#include "system/system.hpp"
 
 #include <cerrno>
-#include <fcntl.h>
 #include <poll.h>
-#include <unistd.h>
 
 namespace sys {
-
-bool has_tee() noexcept {
-    return false;
-}
-
-ssize_t tee(int /*in*/, int /*out*/, std::size_t /*size*/) noexcept {
-    return -ENOSYS;
-}
-
-int pipe(std::array<int, 2>& ends) noexcept {
-    if (::pipe(ends.data()) != 0) {
-        return -errno;
-    }
-    for (const int end : ends) {
-        if (::fcntl(end, F_SETFD, FD_CLOEXEC) != 0) {
-            const int error = errno;
-            ::close(ends[0]);
-            ::close(ends[1]);
-            return -error;
-        }
-    }
-    return 0;
-}
 
 short peer_shut_down_event() noexcept {
     return POLLHUP;

@@ -44,10 +44,6 @@ ssize_t peek(int fd, void* buffer, std::size_t size) noexcept {
     return system_call(SYS_recvfrom, fd, address(buffer), size_argument(size), MSG_PEEK);
 }
 
-bool has_tee() noexcept {
-    return true;
-}
-
 ssize_t peek_datagram(int fd, void* buffer, std::size_t size) noexcept {
     return system_call(SYS_recvfrom, fd, address(buffer), size_argument(size),
                        MSG_PEEK | MSG_TRUNC);

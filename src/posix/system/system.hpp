@@ -16,14 +16,9 @@ namespace sys {
 [[nodiscard]] ssize_t write(int fd, const void* data, std::size_t size) noexcept;
 // Looks at the bytes waiting in a stream socket without consuming them.
 [[nodiscard]] ssize_t peek(int fd, void* buffer, std::size_t size) noexcept;
-// Whether the system can copy a pipe's bytes without consuming them (tee); where it cannot,
-// a pipe is read a byte at a time.
-[[nodiscard]] bool has_tee() noexcept;
 // Looks at the next datagram without consuming it; gives its size, or more than `size` where
 // it does not fit (only `size` bytes of it are then in `buffer`).
 [[nodiscard]] ssize_t peek_datagram(int fd, void* buffer, std::size_t size) noexcept;
-// Copies up to `size` bytes from pipe `in` into pipe `out`, leaving them in `in`.
-[[nodiscard]] ssize_t tee(int in, int out, std::size_t size) noexcept;
 [[nodiscard]] off_t lseek(int fd, off_t offset, int whence) noexcept;
 [[nodiscard]] int fstat(int fd, struct stat& status) noexcept;
 [[nodiscard]] bool is_terminal(int fd) noexcept;
@@ -42,11 +37,16 @@ namespace sys {
 using line_ends = std::array<char, 3>;
 [[nodiscard]] int terminal_line_ends(int fd, line_ends& ends) noexcept;
 
-// Opens a pipe whose ends close on exec: read end first.
-[[nodiscard]] int pipe(std::array<int, 2>& ends) noexcept;
-// Raises the soft limit on open descriptors to the hard limit; 0, or minus the error number.
-[[nodiscard]] int lift_descriptor_limit() noexcept;
 int close(int fd) noexcept;
+
+// What copies a pipe's bytes without consuming them, where the layer copies pipes
+// (DATE_PIPES_COPIED); a layer that does not has none of it, and the reader reads a pipe a byte
+// at a time. Copies up to `size` bytes from pipe `in` into pipe `out`, leaving them in `in`:
+[[nodiscard]] ssize_t tee(int in, int out, std::size_t size) noexcept;
+// opens a pipe whose ends close on exec, read end first, to copy into;
+[[nodiscard]] int pipe(std::array<int, 2>& ends) noexcept;
+// raises the soft limit on open descriptors to the hard limit, for that pipe.
+[[nodiscard]] int lift_descriptor_limit() noexcept;
 
 // Waits until `fd` is ready for `events` (POLLIN, POLLOUT); minus the error number on failure.
 [[nodiscard]] int wait_for(int fd, short events) noexcept;
