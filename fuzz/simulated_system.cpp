@@ -269,6 +269,7 @@ ssize_t peek_datagram(int fd, void* buffer, std::size_t size) noexcept {
     return static_cast<ssize_t>(datagram.size());
 }
 
+// A system whose layer copies no pipe reads pipes as one whose pipes refuse tee(2) does.
 ssize_t tee(int in, int out, std::size_t size) noexcept {
     const bool pipes =
         world.plan.kind == simulated_input::pipe || world.plan.kind == simulated_input::packet_pipe;
