@@ -24,6 +24,8 @@ declare -A cross_compiler_needs=(
     [cross-ppc64el]=powerpc64le-linux-gnu-g++:g++-powerpc64le-linux-gnu
     [cross-s390x]=s390x-linux-gnu-g++:g++-s390x-linux-gnu
 )
+# zig comes from npm; llvm reads and edits its Mach-O programs.
+macos_needs=(npm:npm llvm-nm-16:llvm-16 llvm-install-name-tool-16:llvm-16)
 windows_needs=(x86_64-w64-mingw32-g++-posix:g++-mingw-w64-x86-64-posix
     /usr/lib/wine/wine64:wine64 /usr/src/googletest/CMakeLists.txt:googletest
     clang-tidy:clang-tidy)

@@ -8,8 +8,9 @@
 // Where a system that composes its texts on demand writes one: room for the longest.
 using error_text_room = std::array<char, 512>;
 
-// The system's text for an error number: the C library's for every number that Linux defines
-// (elsewhere, for those that POSIX.1-2008 defines), or on Windows FormatMessage's, without its
-// line break and final full stop. The empty text for any other number, which the C library
-// calls "Unknown error" and the number. The text may lie in `room`.
+// The system's text for an error number: the C library's for every number where it is linked;
+// without it, the same texts compiled in for every number that Linux defines; on Windows,
+// FormatMessage's, without its line break and final full stop. The empty text for a number
+// that has none, which Linux's C library calls "Unknown error" and the number. The text may lie
+// in `room`.
 [[nodiscard]] std::string_view error_text(int error, error_text_room& room) noexcept;
