@@ -12,6 +12,9 @@ suite_needs=(
     clang-tidy:clang-tidy clang-format:clang-format
 )
 debian_package_needs=(dpkg-buildpackage:dpkg-dev dh:debhelper lintian:lintian)
+# makepkg packs with bsdtar and runs package() under fakeroot.
+rpm_arch_package_needs=(rpmbuild:rpm rpmlint:rpmlint makepkg:makepkg bsdtar:libarchive-tools
+    fakeroot:fakeroot)
 # The toolchains for other systems come without the packages they recommend. GoogleTest is
 # built from Debian's sources for each target.
 platforms_needs=(/usr/src/googletest/CMakeLists.txt:googletest
