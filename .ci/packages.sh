@@ -11,7 +11,7 @@ suite_needs=(
     lintian:lintian clang++:clang ld.lld:lld strace:strace shellcheck:shellcheck
     clang-tidy:clang-tidy clang-format:clang-format
 )
-debian_package_needs=(dpkg-buildpackage:dpkg-dev dh:debhelper lintian:lintian)
+debian_package_needs=(dpkg-buildpackage:dpkg-dev dh:debhelper lintian:lintian blhc:blhc)
 # makepkg packs with bsdtar and runs package() under fakeroot.
 rpm_arch_package_needs=(rpmbuild:rpm rpmlint:rpmlint makepkg:makepkg bsdtar:libarchive-tools
     fakeroot:fakeroot)
