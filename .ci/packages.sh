@@ -11,7 +11,10 @@ suite_needs=(
     lintian:lintian clang++:clang ld.lld:lld strace:strace shellcheck:shellcheck
     clang-tidy:clang-tidy clang-format:clang-format
 )
-debian_package_needs=(dpkg-buildpackage:dpkg-dev dh:debhelper lintian:lintian)
+debian_package_needs=(dpkg-buildpackage:dpkg-dev dh:debhelper lintian:lintian blhc:blhc)
+# makepkg packs with bsdtar and runs package() under fakeroot.
+rpm_arch_package_needs=(rpmbuild:rpm rpmlint:rpmlint makepkg:makepkg bsdtar:libarchive-tools
+    fakeroot:fakeroot)
 # The toolchains for other systems come without the packages they recommend. GoogleTest is
 # built from Debian's sources for each target.
 platforms_needs=(/usr/src/googletest/CMakeLists.txt:googletest
