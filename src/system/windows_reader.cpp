@@ -30,18 +30,23 @@ struct input_source {
     bool ended = false;  // Ctrl-Z was typed at the console
 };
 
+// A count of bytes, which is at most a buffer's size and so fits a 32-bit ptrdiff_t too.
+std::ptrdiff_t counted(DWORD bytes) noexcept {
+    return static_cast<std::ptrdiff_t>(bytes);
+}
+
 // Reads what is there, up to `buffer`'s size; 0 at the end of the input, which a pipe whose
 // writer has gone gives as a failure; minus the error code.
 std::ptrdiff_t read_some(HANDLE handle, std::span<char> buffer) noexcept {
     DWORD got = 0;
     if (ReadFile(handle, buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr) != 0) {
-        return got;
+        return counted(got);
     }
     switch (GetLastError()) {
         case ERROR_BROKEN_PIPE:
             return 0;
         case ERROR_MORE_DATA:  // a message longer than the buffer: its rest stays in the pipe
-            return got;
+            return counted(got);
         default:
             return windows::failure();
     }
@@ -58,7 +63,7 @@ std::ptrdiff_t peek_pipe(HANDLE pipe, std::span<char> buffer) noexcept {
             return GetLastError() == ERROR_BROKEN_PIPE ? 0 : windows::failure();
         }
         if (got > 0) {
-            return got;
+            return counted(got);
         }
         DWORD none = 0;
         if (ReadFile(pipe, buffer.data(), 0, &none, nullptr) == 0) {
