@@ -7,8 +7,10 @@
 #include "date_reader_loop.hpp"
 #include "system/windows_handles.hpp"
 
+#include <aclapi.h>
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <span>
 
@@ -94,6 +96,106 @@ std::ptrdiff_t read_console(input_source& source, char& typed) noexcept {
     }
     return got == 1 ? 1 : 0;
 }
+
+// FNV-1a over `bytes`, continuing from `hash`.
+constexpr std::uint64_t hashed(std::span<const std::byte> bytes,
+                               std::uint64_t hash = 0xcbf2'9ce4'8422'2325) noexcept {
+    for (const std::byte byte : bytes) {
+        hash = (hash ^ std::to_integer<std::uint64_t>(byte)) * 0x100'0000'01b3;
+    }
+    return hash;
+}
+
+// The token's user, whose runs take turns with this one.
+struct token_user {
+    std::array<std::byte, sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE> buffer;
+    [[nodiscard]] PSID sid() const noexcept {
+        return reinterpret_cast<const TOKEN_USER*>(buffer.data())->User.Sid;
+    }
+};
+
+// Runs of this program that read one pipe take turns, each from its first look until it has
+// consumed its date, so that no run consumes bytes that another looked at. The turn is a mutex
+// named after the user and the pipe (whose name Windows makes unique, anonymous pipes' too),
+// which the system gives up when its holder dies. Only the user may open it; another user could
+// make that name first and hold it: a mutex owned by anyone else is refused, before anything is
+// read, rather than waited for.
+class pipe_turn {
+public:
+    pipe_turn() = default;
+    pipe_turn(const pipe_turn&) = delete;
+    pipe_turn& operator=(const pipe_turn&) = delete;
+    ~pipe_turn() {
+        if (mutex_ != nullptr) {
+            ReleaseMutex(mutex_);
+            CloseHandle(mutex_);
+        }
+    }
+
+    // Waits for the turn on `pipe`; 0 once it is held or where the pipe has no name (Wine's,
+    // from a Linux parent), or minus the error code.
+    std::ptrdiff_t take(HANDLE pipe) noexcept {
+        alignas(FILE_NAME_INFO) static std::array<std::byte, 4096> name_buffer;
+        if (GetFileInformationByHandleEx(pipe, FileNameInfo, name_buffer.data(),
+                                         static_cast<DWORD>(name_buffer.size())) == 0) {
+            return 0;
+        }
+        token_user user{};
+        DWORD size = 0;
+        if (GetTokenInformation(GetCurrentProcessToken(), TokenUser, user.buffer.data(),
+                                static_cast<DWORD>(user.buffer.size()), &size) == 0) {
+            return windows::failure();
+        }
+        const auto* pipe_name = reinterpret_cast<const FILE_NAME_INFO*>(name_buffer.data());
+        const std::uint64_t key = hashed(
+            {reinterpret_cast<const std::byte*>(pipe_name->FileName), pipe_name->FileNameLength},
+            hashed({static_cast<const std::byte*>(user.sid()), GetLengthSid(user.sid())}));
+        std::array<wchar_t, 48> name{};
+        swprintf(name.data(), name.size(), L"Local\\04-date-turn-%016llx",
+                 static_cast<unsigned long long>(key));
+        // The user's own, which no one else may open.
+        std::array<std::byte, sizeof(ACL) + sizeof(ACCESS_ALLOWED_ACE) + SECURITY_MAX_SID_SIZE>
+            access{};
+        auto* const acl = reinterpret_cast<ACL*>(access.data());
+        SECURITY_DESCRIPTOR security{};
+        if (InitializeAcl(acl, static_cast<DWORD>(access.size()), ACL_REVISION) == 0 ||
+            AddAccessAllowedAce(acl, ACL_REVISION, MUTEX_ALL_ACCESS, user.sid()) == 0 ||
+            InitializeSecurityDescriptor(&security, SECURITY_DESCRIPTOR_REVISION) == 0 ||
+            SetSecurityDescriptorOwner(&security, user.sid(), FALSE) == 0 ||
+            SetSecurityDescriptorDacl(&security, TRUE, acl, FALSE) == 0) {
+            return windows::failure();
+        }
+        SECURITY_ATTRIBUTES attributes{sizeof(attributes), &security, FALSE};
+        mutex_ = CreateMutexW(&attributes, FALSE, name.data());
+        if (mutex_ == nullptr) {
+            return windows::failure();
+        }
+        PSID owner = nullptr;
+        PSECURITY_DESCRIPTOR found = nullptr;
+        const DWORD asked = GetSecurityInfo(mutex_, SE_KERNEL_OBJECT, OWNER_SECURITY_INFORMATION,
+                                            &owner, nullptr, nullptr, nullptr, &found);
+        const bool ours =
+            asked == ERROR_SUCCESS && owner != nullptr && EqualSid(owner, user.sid()) != 0;
+        LocalFree(found);
+        if (!ours) {
+            CloseHandle(mutex_);
+            mutex_ = nullptr;
+            return -static_cast<std::ptrdiff_t>(asked == ERROR_SUCCESS ? ERROR_ACCESS_DENIED
+                                                                       : asked);
+        }
+        // An abandoned turn is the dead holder's: what it consumed is gone, the rest is intact.
+        switch (WaitForSingleObject(mutex_, INFINITE)) {
+            case WAIT_OBJECT_0:
+            case WAIT_ABANDONED:
+                return 0;
+            default:
+                return windows::failure();
+        }
+    }
+
+private:
+    HANDLE mutex_ = nullptr;
+};
 
 // The kind of input; minus the error code where the handle is none.
 std::ptrdiff_t open_source(HANDLE handle, input_source& source) noexcept {
@@ -206,6 +308,12 @@ read_result read_date(int fd) noexcept {
     input_source source{};
     if (const std::ptrdiff_t error = open_source(windows::handle_of(fd), source); error < 0) {
         return {read_outcome::read_error, {}, static_cast<int>(-error), typed_line::not_typed};
+    }
+    pipe_turn turn;
+    if (source.kind == input_kind::pipe) {
+        if (const std::ptrdiff_t error = turn.take(source.handle); error < 0) {
+            return {read_outcome::read_error, {}, static_cast<int>(-error), typed_line::not_typed};
+        }
     }
     // Not on the stack, which a large frame would make the system probe page by page.
     static std::array<char, look_size> buffer;

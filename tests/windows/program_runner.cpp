@@ -191,6 +191,26 @@ std::uint32_t wait_for_exit(const started_program& program) {
     return status;
 }
 
+// A program's standard output and error, in temporary files read back after it ends.
+struct output_files {
+    owned_handle out = temporary_file(GENERIC_READ | GENERIC_WRITE);
+    owned_handle err = temporary_file(GENERIC_READ | GENERIC_WRITE);
+
+    [[nodiscard]] LONGLONG written() const {
+        LARGE_INTEGER size{};
+        return GetFileSizeEx(out.get(), &size) != 0 ? size.QuadPart : 0;
+    }
+    [[nodiscard]] program_run collect(std::uint32_t status) const {
+        return {status, read_file_from_start(out.get()), read_file_from_start(err.get()), {}};
+    }
+};
+
+// The bytes waiting in a pipe; none where it cannot be peeked at.
+DWORD waiting_bytes(HANDLE pipe) {
+    DWORD waiting = 0;
+    return PeekNamedPipe(pipe, nullptr, 0, nullptr, &waiting, nullptr) != 0 ? waiting : 0;
+}
+
 }  // namespace
 
 program_run run(std::string_view input, input_from in, output_to out) {
@@ -213,17 +233,56 @@ program_run run(std::string_view input, input_from in, output_to out) {
 
 program_run run_with_pieces(const std::vector<std::string>& pieces,
                             std::chrono::milliseconds pause) {
+    return run_sharing_pipe(pieces, pause, 1).front();
+}
+
+std::vector<program_run> run_sharing_pipe(const std::vector<std::string>& pieces,
+                                          std::chrono::milliseconds pause, std::size_t runs) {
     pipe_ends input = new_pipe(true);
-    owned_handle standard_output = temporary_file(GENERIC_READ | GENERIC_WRITE);
-    owned_handle standard_error = temporary_file(GENERIC_READ | GENERIC_WRITE);
-    const started_program program =
-        start(input.program_end.get(), standard_output.get(), standard_error.get());
+    std::vector<output_files> outputs(runs);
+    std::vector<started_program> programs;
+    for (const output_files& output : outputs) {
+        programs.push_back(start(input.program_end.get(), output.out.get(), output.err.get()));
+    }
+    // Every run is about to read once it has written its prompt, so that they meet at the pipe.
+    for (const output_files& output : outputs) {
+        for (int tries = 0; tries < 3000 && output.written() == 0; ++tries) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
     for (const std::string& piece : pieces) {
         std::this_thread::sleep_for(pause);
         write_all(input.test_end.get(), piece);
     }
     input.test_end.reset();
-    const std::uint32_t status = wait_for_exit(program);
-    return {status, read_file_from_start(standard_output.get()),
-            read_file_from_start(standard_error.get()), read_rest(input.program_end.get())};
+    std::vector<program_run> results;
+    for (std::size_t i = 0; i < runs; ++i) {
+        results.push_back(outputs[i].collect(wait_for_exit(programs[i])));
+    }
+    const std::string rest = read_rest(input.program_end.get());
+    for (program_run& result : results) {
+        result.rest = rest;
+    }
+    return results;
+}
+
+program_run run_after_holder_killed(std::string_view first, std::string_view then) {
+    pipe_ends input = new_pipe(true);
+    write_all(input.test_end.get(), first);
+    const output_files holder_output;
+    const started_program holder =
+        start(input.program_end.get(), holder_output.out.get(), holder_output.err.get());
+    // The holder has consumed what it was given once the pipe is empty.
+    for (int tries = 0; tries < 3000 && waiting_bytes(input.program_end.get()) != 0; ++tries) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    const output_files output;
+    const started_program next = start(input.program_end.get(), output.out.get(), output.err.get());
+    TerminateProcess(holder.process.get(), timed_out);
+    WaitForSingleObject(holder.process.get(), INFINITE);
+    write_all(input.test_end.get(), then);
+    input.test_end.reset();
+    program_run result = output.collect(wait_for_exit(next));
+    result.rest = read_rest(input.program_end.get());
+    return result;
 }
