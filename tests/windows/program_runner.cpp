@@ -241,6 +241,7 @@ std::vector<program_run> run_sharing_pipe(const std::vector<std::string>& pieces
     pipe_ends input = new_pipe(true);
     std::vector<output_files> outputs(runs);
     std::vector<started_program> programs;
+    programs.reserve(runs);
     for (const output_files& output : outputs) {
         programs.push_back(start(input.program_end.get(), output.out.get(), output.err.get()));
     }
@@ -256,6 +257,7 @@ std::vector<program_run> run_sharing_pipe(const std::vector<std::string>& pieces
     }
     input.test_end.reset();
     std::vector<program_run> results;
+    results.reserve(runs);
     for (std::size_t i = 0; i < runs; ++i) {
         results.push_back(outputs[i].collect(wait_for_exit(programs[i])));
     }
