@@ -37,9 +37,15 @@ std::ptrdiff_t counted(DWORD bytes) noexcept {
     return static_cast<std::ptrdiff_t>(bytes);
 }
 
+// What a read that ends inside a message leaves of it: a pipe keeps the message's rest, a
+// datagram socket drops it.
+enum class message_rest : std::uint8_t { stays, lost };
+
 // Reads what is there, up to `buffer`'s size; 0 at the end of the input, which a pipe whose
-// writer has gone gives as a failure; minus the error code.
-std::ptrdiff_t read_some(HANDLE handle, std::span<char> buffer) noexcept {
+// writer has gone gives as a failure; minus the error code. Where the rest of a message would
+// be lost, a read that ends inside one is a failure: the input cannot be read whole.
+std::ptrdiff_t read_some(HANDLE handle, std::span<char> buffer,
+                         message_rest rest = message_rest::stays) noexcept {
     DWORD got = 0;
     if (ReadFile(handle, buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr) != 0) {
         return counted(got);
@@ -47,11 +53,17 @@ std::ptrdiff_t read_some(HANDLE handle, std::span<char> buffer) noexcept {
     switch (GetLastError()) {
         case ERROR_BROKEN_PIPE:
             return 0;
-        case ERROR_MORE_DATA:  // a message longer than the buffer: its rest stays in the pipe
-            return counted(got);
+        case ERROR_MORE_DATA:
+            return rest == message_rest::stays ? counted(got) : windows::failure();
         default:
             return windows::failure();
     }
+}
+
+// One byte of an input that cannot be looked at: a pipe that cannot be peeked at (a socket), a
+// character device that is no console. A byte of a longer datagram is refused, not taken.
+std::ptrdiff_t read_byte(HANDLE handle, char& byte) noexcept {
+    return read_some(handle, {&byte, 1}, message_rest::lost);
 }
 
 // A pipe's waiting bytes, left in it; 0 at its end. With nothing waiting, a read of no bytes
@@ -230,11 +242,11 @@ std::ptrdiff_t look_at(input_source& source, std::span<char> buffer) noexcept {
                 return got;
             }
             source.kind = input_kind::byte_at_a_time;  // no peeking at this pipe
-            return read_some(source.handle, buffer.first(1));
+            return read_byte(source.handle, buffer.front());
         case input_kind::console:
             return read_console(source, buffer.front());
         case input_kind::byte_at_a_time:
-            return read_some(source.handle, buffer.first(1));
+            return read_byte(source.handle, buffer.front());
     }
     return 0;
 }

@@ -3,6 +3,9 @@
 // each, so that it can read what the program wrote and what it left unread.
 #include "program_runner.hpp"
 
+// Before windows.h, which would bring in the older Winsock's.
+#include <winsock2.h>
+
 #include <array>
 #include <thread>
 #include <utility>
@@ -112,6 +115,44 @@ pipe_ends new_pipe(bool program_reads) {
     return ends;
 }
 
+// A socket on the loopback that holds `input`, as a stream whose writer has shut down or as one
+// datagram; the writer's socket goes at once, the datagram stays queued.
+owned_handle socket_holding(std::string_view input, int type) {
+    static const bool started = [] {
+        WSADATA data{};
+        return WSAStartup(MAKEWORD(2, 2), &data) == 0;
+    }();
+    if (!started) {
+        return {};
+    }
+    // Without overlapped I/O, so that the program's ReadFile waits for what it reads.
+    const auto open = [type] { return WSASocketW(AF_INET, type, 0, nullptr, 0, 0); };
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    int size = sizeof(address);
+    auto* const named = reinterpret_cast<sockaddr*>(&address);
+    const SOCKET receiver = open();
+    const SOCKET sender = open();
+    SOCKET given = receiver;
+    bind(receiver, named, size);
+    getsockname(receiver, named, &size);
+    if (type == SOCK_STREAM) {
+        listen(receiver, 1);
+        connect(sender, named, size);
+        given = accept(receiver, nullptr, nullptr);
+        closesocket(receiver);
+    } else {
+        connect(sender, named, size);
+    }
+    send(sender, input.data(), static_cast<int>(input.size()), 0);
+    closesocket(sender);
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): a socket is a handle, given as a number
+    auto* const handle = reinterpret_cast<HANDLE>(given);
+    SetHandleInformation(handle, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
+    return owned_handle(handle);
+}
+
 // The program's standard input. The test keeps this very handle and reads what is left of the
 // input through it afterwards: an inherited handle shares the file's position with it.
 owned_handle prepare_input(std::string_view input, input_from in) {
@@ -137,6 +178,10 @@ owned_handle prepare_input(std::string_view input, input_from in) {
             return {};
         case input_from::write_only_file:
             return temporary_file(GENERIC_WRITE);
+        case input_from::stream_socket:
+            return socket_holding(input, SOCK_STREAM);
+        case input_from::datagram_socket:
+            return socket_holding(input, SOCK_DGRAM);
     }
     return {};
 }
@@ -225,7 +270,8 @@ program_run run(std::string_view input, input_from in, output_to out) {
     if (out == output_to::file) {
         result.out = read_file_from_start(standard_output.get());
     }
-    if (in == input_from::file || in == input_from::pipe) {
+    // A datagram socket has no end to read to.
+    if (in == input_from::file || in == input_from::pipe || in == input_from::stream_socket) {
         result.rest = read_rest(standard_input.get());
     }
     return result;

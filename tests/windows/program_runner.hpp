@@ -15,6 +15,8 @@ enum class input_from {
     nul_device,       // NUL: a character device that is not a console
     no_handle,        // no standard input at all
     write_only_file,  // a handle that may not be read
+    stream_socket,    // a TCP connection over the loopback, written in full and shut down
+    datagram_socket,  // a UDP socket on the loopback that holds the input as one datagram
 };
 enum class output_to {
     file,                 // a temporary file, read back after the run

@@ -129,6 +129,20 @@ TEST(WindowsProgram, ARunKilledInItsTurnDoesNotBlockTheNext) {
     EXPECT_EQ(run.rest, "\n");
 }
 
+// A socket cannot be peeked at: a stream is read a byte at a time, and the byte after the date
+// goes with it; of a datagram, which one read of a byte would cut, nothing is taken as a date.
+TEST(WindowsProgram, ReadsASocketExactlyOrRefusesIt) {
+    const std::string input = "7/19/14 rest\r\n";
+    const program_run stream = ::run(input, input_from::stream_socket);
+    EXPECT_EQ(stream.out, prompt + answer) << report(input, stream);
+    EXPECT_EQ(stream.exit_status, 0U) << report(input, stream);
+    EXPECT_EQ(stream.rest, "rest\r\n") << report(input, stream);
+    const program_run datagram = ::run(input, input_from::datagram_socket);
+    EXPECT_EQ(datagram.out, prompt) << report(input, datagram);
+    EXPECT_EQ(datagram.err, failure("read error", ERROR_MORE_DATA)) << report(input, datagram);
+    EXPECT_EQ(datagram.exit_status, 1U) << report(input, datagram);
+}
+
 TEST(WindowsProgram, ReportsHandlesItCannotUseInTheSystemsWords) {
     const struct {
         std::string_view what;
