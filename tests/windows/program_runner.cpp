@@ -3,13 +3,11 @@
 // each, so that it can read what the program wrote and what it left unread.
 #include "program_runner.hpp"
 
-// Before windows.h, which would bring in the older Winsock's.
-#include <winsock2.h>
-
 #include <array>
 #include <thread>
 #include <utility>
 #include <windows.h>
+#include <winsock2.h>
 
 namespace {
 
