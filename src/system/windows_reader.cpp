@@ -10,6 +10,7 @@
 #include <aclapi.h>
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -126,6 +127,53 @@ struct token_user {
     }
 };
 
+// The turn's name for `user` on `pipe`: a hash of the two, which only makes runs wait for each
+// other where two pipes' collide. False where the pipe has no name.
+bool name_turn(HANDLE pipe, PSID user, std::span<wchar_t> name) noexcept {
+    alignas(FILE_NAME_INFO) static std::array<std::byte, 4096> pipe_name;
+    if (GetFileInformationByHandleEx(pipe, FileNameInfo, pipe_name.data(),
+                                     static_cast<DWORD>(pipe_name.size())) == 0) {
+        return false;
+    }
+    const auto* const named = reinterpret_cast<const FILE_NAME_INFO*>(pipe_name.data());
+    const std::uint64_t key =
+        hashed({reinterpret_cast<const std::byte*>(named->FileName), named->FileNameLength},
+               hashed({static_cast<const std::byte*>(user), GetLengthSid(user)}));
+    swprintf(name.data(), name.size(), L"Local\\04-date-turn-%016llx",
+             static_cast<unsigned long long>(key));
+    return true;
+}
+
+// A security descriptor that makes `user` the owner and lets no one else open the object.
+struct users_own {
+    std::array<std::byte, sizeof(ACL) + sizeof(ACCESS_ALLOWED_ACE) + SECURITY_MAX_SID_SIZE> acl;
+    SECURITY_DESCRIPTOR security;
+
+    bool make(PSID user) noexcept {
+        auto* const list = reinterpret_cast<ACL*>(acl.data());
+        return InitializeAcl(list, static_cast<DWORD>(acl.size()), ACL_REVISION) != 0 &&
+               AddAccessAllowedAce(list, ACL_REVISION, MUTEX_ALL_ACCESS, user) != 0 &&
+               InitializeSecurityDescriptor(&security, SECURITY_DESCRIPTOR_REVISION) != 0 &&
+               SetSecurityDescriptorOwner(&security, user, FALSE) != 0 &&
+               SetSecurityDescriptorDacl(&security, TRUE, list, FALSE) != 0;
+    }
+};
+
+// 0 where `user` owns the object, else minus the error code: ERROR_ACCESS_DENIED for another
+// owner.
+std::ptrdiff_t check_owner(HANDLE object, PSID user) noexcept {
+    PSID owner = nullptr;
+    PSECURITY_DESCRIPTOR found = nullptr;
+    const DWORD asked = GetSecurityInfo(object, SE_KERNEL_OBJECT, OWNER_SECURITY_INFORMATION,
+                                        &owner, nullptr, nullptr, nullptr, &found);
+    const bool ours = asked == ERROR_SUCCESS && owner != nullptr && EqualSid(owner, user) != 0;
+    LocalFree(found);
+    if (ours) {
+        return 0;
+    }
+    return -static_cast<std::ptrdiff_t>(asked == ERROR_SUCCESS ? ERROR_ACCESS_DENIED : asked);
+}
+
 // Runs of this program that read one pipe take turns, each from its first look until it has
 // consumed its date, so that no run consumes bytes that another looked at. The turn is a mutex
 // named after the user and the pipe (whose name Windows makes unique, anonymous pipes' too),
@@ -147,66 +195,45 @@ public:
     // Waits for the turn on `pipe`; 0 once it is held or where the pipe has no name (Wine's,
     // from a Linux parent), or minus the error code.
     std::ptrdiff_t take(HANDLE pipe) noexcept {
-        alignas(FILE_NAME_INFO) static std::array<std::byte, 4096> name_buffer;
-        if (GetFileInformationByHandleEx(pipe, FileNameInfo, name_buffer.data(),
-                                         static_cast<DWORD>(name_buffer.size())) == 0) {
-            return 0;
-        }
         token_user user{};
         DWORD size = 0;
         if (GetTokenInformation(GetCurrentProcessToken(), TokenUser, user.buffer.data(),
                                 static_cast<DWORD>(user.buffer.size()), &size) == 0) {
             return windows::failure();
         }
-        const auto* pipe_name = reinterpret_cast<const FILE_NAME_INFO*>(name_buffer.data());
-        const std::uint64_t key = hashed(
-            {reinterpret_cast<const std::byte*>(pipe_name->FileName), pipe_name->FileNameLength},
-            hashed({static_cast<const std::byte*>(user.sid()), GetLengthSid(user.sid())}));
         std::array<wchar_t, 48> name{};
-        swprintf(name.data(), name.size(), L"Local\\04-date-turn-%016llx",
-                 static_cast<unsigned long long>(key));
-        // The user's own, which no one else may open.
-        std::array<std::byte, sizeof(ACL) + sizeof(ACCESS_ALLOWED_ACE) + SECURITY_MAX_SID_SIZE>
-            access{};
-        auto* const acl = reinterpret_cast<ACL*>(access.data());
-        SECURITY_DESCRIPTOR security{};
-        if (InitializeAcl(acl, static_cast<DWORD>(access.size()), ACL_REVISION) == 0 ||
-            AddAccessAllowedAce(acl, ACL_REVISION, MUTEX_ALL_ACCESS, user.sid()) == 0 ||
-            InitializeSecurityDescriptor(&security, SECURITY_DESCRIPTOR_REVISION) == 0 ||
-            SetSecurityDescriptorOwner(&security, user.sid(), FALSE) == 0 ||
-            SetSecurityDescriptorDacl(&security, TRUE, acl, FALSE) == 0) {
+        if (!name_turn(pipe, user.sid(), name)) {
+            return 0;
+        }
+        users_own security{};
+        if (!security.make(user.sid())) {
             return windows::failure();
         }
-        SECURITY_ATTRIBUTES attributes{sizeof(attributes), &security, FALSE};
-        mutex_ = CreateMutexW(&attributes, FALSE, name.data());
-        if (mutex_ == nullptr) {
+        SECURITY_ATTRIBUTES attributes{sizeof(attributes), &security.security, FALSE};
+        HANDLE mutex = CreateMutexW(&attributes, FALSE, name.data());
+        if (mutex == nullptr) {
             return windows::failure();
         }
-        PSID owner = nullptr;
-        PSECURITY_DESCRIPTOR found = nullptr;
-        const DWORD asked = GetSecurityInfo(mutex_, SE_KERNEL_OBJECT, OWNER_SECURITY_INFORMATION,
-                                            &owner, nullptr, nullptr, nullptr, &found);
-        const bool ours =
-            asked == ERROR_SUCCESS && owner != nullptr && EqualSid(owner, user.sid()) != 0;
-        LocalFree(found);
-        if (!ours) {
-            CloseHandle(mutex_);
-            mutex_ = nullptr;
-            return -static_cast<std::ptrdiff_t>(asked == ERROR_SUCCESS ? ERROR_ACCESS_DENIED
-                                                                       : asked);
+        if (const std::ptrdiff_t error = check_owner(mutex, user.sid()); error < 0) {
+            CloseHandle(mutex);
+            return error;
         }
         // An abandoned turn is the dead holder's: what it consumed is gone, the rest is intact.
-        switch (WaitForSingleObject(mutex_, INFINITE)) {
+        switch (WaitForSingleObject(mutex, INFINITE)) {
             case WAIT_OBJECT_0:
             case WAIT_ABANDONED:
+                mutex_ = mutex;
                 return 0;
-            default:
-                return windows::failure();
+            default: {
+                const std::ptrdiff_t error = windows::failure();
+                CloseHandle(mutex);
+                return error;
+            }
         }
     }
 
 private:
-    HANDLE mutex_ = nullptr;
+    HANDLE mutex_ = nullptr;  // held
 };
 
 // The kind of input; minus the error code where the handle is none.
@@ -317,14 +344,18 @@ char finish_line(input_source& source) noexcept {
 }  // namespace
 
 read_result read_date(int fd) noexcept {
+    const auto refused = [](std::ptrdiff_t error) {
+        return read_result{
+            read_outcome::read_error, {}, static_cast<int>(-error), typed_line::not_typed};
+    };
     input_source source{};
     if (const std::ptrdiff_t error = open_source(windows::handle_of(fd), source); error < 0) {
-        return {read_outcome::read_error, {}, static_cast<int>(-error), typed_line::not_typed};
+        return refused(error);
     }
     pipe_turn turn;
     if (source.kind == input_kind::pipe) {
         if (const std::ptrdiff_t error = turn.take(source.handle); error < 0) {
-            return {read_outcome::read_error, {}, static_cast<int>(-error), typed_line::not_typed};
+            return refused(error);
         }
     }
     // Not on the stack, which a large frame would make the system probe page by page.
