@@ -132,19 +132,22 @@ owned_handle socket_holding(std::string_view input, int type) {
     auto* const named = reinterpret_cast<sockaddr*>(&address);
     const SOCKET receiver = open();
     const SOCKET sender = open();
+    bool made = bind(receiver, named, size) == 0 && getsockname(receiver, named, &size) == 0 &&
+                (type != SOCK_STREAM || listen(receiver, 1) == 0) &&
+                connect(sender, named, size) == 0;
     SOCKET given = receiver;
-    bind(receiver, named, size);
-    getsockname(receiver, named, &size);
     if (type == SOCK_STREAM) {
-        listen(receiver, 1);
-        connect(sender, named, size);
-        given = accept(receiver, nullptr, nullptr);
+        given = made ? accept(receiver, nullptr, nullptr) : INVALID_SOCKET;
         closesocket(receiver);
-    } else {
-        connect(sender, named, size);
     }
-    send(sender, input.data(), static_cast<int>(input.size()), 0);
+    made = made && given != INVALID_SOCKET &&
+           send(sender, input.data(), static_cast<int>(input.size()), 0) ==
+               static_cast<int>(input.size());
     closesocket(sender);
+    if (!made) {
+        closesocket(given);
+        return {};
+    }
     // NOLINTNEXTLINE(performance-no-int-to-ptr): a socket is a handle, given as a number
     auto* const handle = reinterpret_cast<HANDLE>(given);
     SetHandleInformation(handle, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);

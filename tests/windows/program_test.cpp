@@ -139,7 +139,8 @@ TEST(WindowsProgram, ReadsASocketExactlyOrRefusesIt) {
     EXPECT_EQ(stream.rest, "rest\r\n") << report(input, stream);
     const program_run datagram = ::run(input, input_from::datagram_socket);
     EXPECT_EQ(datagram.out, prompt) << report(input, datagram);
-    EXPECT_EQ(datagram.err, failure("read error", ERROR_MORE_DATA)) << report(input, datagram);
+    const std::string cut = failure("read error", ERROR_MORE_DATA);
+    EXPECT_EQ(datagram.err, cut) << report(input, datagram);
     EXPECT_EQ(datagram.exit_status, 1U) << report(input, datagram);
 }
 
