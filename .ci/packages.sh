@@ -29,9 +29,18 @@ declare -A cross_compiler_needs=(
 )
 # zig comes from npm; llvm reads and edits its Mach-O programs.
 macos_needs=(npm:npm llvm-nm-16:llvm-16 llvm-install-name-tool-16:llvm-16)
-windows_needs=(x86_64-w64-mingw32-g++-posix:g++-mingw-w64-x86-64-posix
-    /usr/lib/wine/wine64:wine64 /usr/src/googletest/CMakeLists.txt:googletest
-    clang-tidy:clang-tidy)
+# The Windows program's, by the preset that builds it: each runs its suite under Wine, the
+# console's test in tmux. clang takes its C++ library from MinGW-w64's g++; 32-bit Wine is
+# Debian's i386 package.
+windows_common_needs=(/usr/src/googletest/CMakeLists.txt:googletest tmux:tmux)
+declare -A windows_needs=(
+    [windows]="x86_64-w64-mingw32-g++-posix:g++-mingw-w64-x86-64-posix
+        /usr/lib/wine/wine64:wine64 clang-tidy:clang-tidy"
+    [windows-clang]="clang++-16:clang-16 /usr/lib/llvm-16/bin/ld.lld:lld-16
+        x86_64-w64-mingw32-g++-posix:g++-mingw-w64-x86-64-posix /usr/lib/wine/wine64:wine64"
+    [windows-i686]="i686-w64-mingw32-g++-posix:g++-mingw-w64-i686-posix
+        /usr/lib/wine/wine:wine32:i386"
+)
 
 # Prints the packages of the needs named whose command or file is missing.
 missing_packages() {
@@ -59,6 +68,12 @@ install_missing() {
     mapfile -t missing < <(missing_packages "$@")
     ((${#missing[@]} > 0)) || return 0
     echo "installing: ${missing[*]}"
+    # A package of another architecture needs that architecture known to dpkg, and its lists.
+    if [[ " ${missing[*]}" == *:i386* ]] && ! dpkg --print-foreign-architectures | grep -qx i386
+    then
+        dpkg --add-architecture i386
+        apt_lists_updated=
+    fi
     if [[ -z $apt_lists_updated ]]; then
         apt-get update -qq
         apt_lists_updated=yes
