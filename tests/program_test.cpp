@@ -476,9 +476,12 @@ TEST_F(Terminal, WaitsIdleAtANonBlockingTerminal) {
     EXPECT_EQ(session.read_until(prompt, 10s), prompt);
     std::this_thread::sleep_for(1s);
     session.type("7/19/14\n");
-    EXPECT_EQ(session.read_until(" waited idle\r\n", 10s),
-              "7/19/14\r\n" + answer_on_screen + " waited idle\r\n");
-    EXPECT_EQ(session.wait(), 0);
+    const std::string screen = "7/19/14\r\n" + answer_on_screen + " waited idle\r\n";
+    const std::string shown = session.read_until(" waited idle\r\n", 10s);
+    EXPECT_EQ(shown, screen);
+    if (shown == screen) {  // otherwise it may wait for ever: it is killed
+        EXPECT_EQ(session.wait(), 0);
+    }
 }
 
 // Typed at one terminal, answered on another: that one holds no open line to end.
