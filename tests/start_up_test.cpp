@@ -226,8 +226,7 @@ TEST(StartUp, StopsWhenAFrameFindsItsStackGuardChanged) {
     const bool changed = with_process_stopped(program.pid(), [&](std::uintptr_t guard_address) {
         const std::optional<std::uint64_t> guard = word_of(program.pid(), guard_address);
         ASSERT_TRUE(guard);
-        ASSERT_EQ(::ptrace(PTRACE_POKEDATA, program.pid(), guard_address, *guard ^ 0x5a5a00),
-                  0);
+        ASSERT_EQ(::ptrace(PTRACE_POKEDATA, program.pid(), guard_address, *guard ^ 0x5a5a00), 0);
     });
     if (!changed) {
         GTEST_SKIP() << "skipped, because the program cannot be traced here";

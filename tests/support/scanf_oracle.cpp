@@ -70,12 +70,11 @@ std::string disagreement(std::string_view input) {
 
     const scanned_date ours = scan_date(input);
     const std::array<int, 3> our_values{ours.date.month, ours.date.day, ours.date.year};
-    const bool same =
-        ours.outcome == expected && ours.stored == library.stored &&
-        std::equal(library.values.begin(), library.values.begin() + library.stored,
-                   our_values.begin()) &&
-        (expected != scan_outcome::complete ||
-         ours.taken == static_cast<std::size_t>(library.taken));
+    const bool same = ours.outcome == expected && ours.stored == library.stored &&
+                      std::equal(library.values.begin(), library.values.begin() + library.stored,
+                                 our_values.begin()) &&
+                      (expected != scan_outcome::complete ||
+                       ours.taken == static_cast<std::size_t>(library.taken));
     if (same) {
         return {};
     }
