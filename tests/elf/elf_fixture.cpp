@@ -1,16 +1,19 @@
 // SPDX-License-Identifier: MIT
 // The good program that the ELF tests link or copy into bad ones: the start-up's own objects
-// and two pointers that no packing can take, since they are not aligned, so that its RELA table
-// has two entries in every build (a fault can then be written into an entry after the first).
+// and two pointers that no packing can take, since they are at odd addresses, so that its RELA
+// table has two entries in every build (a fault can then be written into an entry after the
+// first).
+#include <array>
+
 namespace {
 
 struct [[gnu::packed]] unaligned_pointers {
     char before;
     const char* text;
-    char between;
+    std::array<char, 2> between;  // the second pointer's address odd too
     const char* more;
 };
-constinit unaligned_pointers greeting{'\0', "x", '\0', "y"};
+constinit unaligned_pointers greeting{'\0', "x", {}, "y"};
 
 }  // namespace
 
