@@ -23,6 +23,7 @@ constexpr bool program_loads_libraries = DATE_PROGRAM_LOADS_LIBRARIES;
 constexpr bool program_is_emulated = DATE_PROGRAM_EMULATED;
 // Where the system cannot copy a pipe (tee), a pipe is read a byte at a time.
 constexpr bool pipes_copied = DATE_PIPES_COPIED;
+constexpr bool sees_datagram_peers_shut_down = DATE_SEES_DATAGRAM_PEERS_SHUT_DOWN;
 
 std::string report(std::string_view input, const program_run& run) {
     return "input \"" + std::string(input) + "\" gave status " + std::to_string(run.exit_status) +
@@ -271,8 +272,6 @@ TEST(Program, HoldsUnderOddInputsAndTightLimits) {
         {"more blanks before the date on a socket than a look takes",
          scenario_command("date-on-socket", R"(stream "$(printf %100000s '')7/19/14\n")"), answer,
          "", 0},
-        {"a sequenced packet socket shut down for writing and kept open",
-         scenario_command("date-on-socket", "seqpacket shutdown"), prompt, no_date, 1},
         {"an empty datagram before the date",
          scenario_command("date-on-socket", R"(dgram '' '7/19/14\n')"), answer, "", 0},
         {"an empty sequenced packet before the date",
@@ -290,6 +289,15 @@ TEST(Program, HoldsUnderOddInputsAndTightLimits) {
          answer + " waited idle\n writer closes\n", "", 0},
     };
     expect_runs(rows);
+    // A peer that shut its end down for writing, the socket kept open, is seen where the system
+    // tells it from an empty datagram (Linux's POLLRDHUP); POSIX alone does not.
+    if (sees_datagram_peers_shut_down) {
+        const script_case shut_down[] = {
+            {"a sequenced packet socket shut down for writing and kept open",
+             scenario_command("date-on-socket", "seqpacket shutdown"), prompt, no_date, 1},
+        };
+        expect_runs(shut_down);
+    }
 }
 
 // A pipe's bytes are looked at in a copy of them, and only the date's are consumed: as the
