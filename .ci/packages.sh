@@ -11,7 +11,10 @@ suite_needs=(
     lintian:lintian clang++:clang ld.lld:lld strace:strace shellcheck:shellcheck
     clang-tidy:clang-tidy clang-format:clang-format
 )
-debian_package_needs=(dpkg-buildpackage:dpkg-dev dh:debhelper lintian:lintian)
+debian_package_needs=(dpkg-buildpackage:dpkg-dev dh:debhelper lintian:lintian blhc:blhc)
+# makepkg packs with bsdtar and runs package() under fakeroot.
+rpm_arch_package_needs=(rpmbuild:rpm rpmlint:rpmlint makepkg:makepkg bsdtar:libarchive-tools
+    fakeroot:fakeroot)
 # The toolchains for other systems come without the packages they recommend. GoogleTest is
 # built from Debian's sources for each target.
 platforms_needs=(/usr/src/googletest/CMakeLists.txt:googletest
@@ -24,9 +27,20 @@ declare -A cross_compiler_needs=(
     [cross-ppc64el]=powerpc64le-linux-gnu-g++:g++-powerpc64le-linux-gnu
     [cross-s390x]=s390x-linux-gnu-g++:g++-s390x-linux-gnu
 )
-windows_needs=(x86_64-w64-mingw32-g++-posix:g++-mingw-w64-x86-64-posix
-    /usr/lib/wine/wine64:wine64 /usr/src/googletest/CMakeLists.txt:googletest
-    clang-tidy:clang-tidy)
+# zig comes from npm; llvm reads and edits its Mach-O programs.
+macos_needs=(npm:npm llvm-nm-16:llvm-16 llvm-install-name-tool-16:llvm-16)
+# The Windows program's, by the preset that builds it: each runs its suite under Wine, the
+# console's test in tmux. clang takes its C++ library from MinGW-w64's g++; 32-bit Wine is
+# Debian's i386 package.
+windows_common_needs=(/usr/src/googletest/CMakeLists.txt:googletest tmux:tmux)
+declare -A windows_needs=(
+    [windows]="x86_64-w64-mingw32-g++-posix:g++-mingw-w64-x86-64-posix
+        /usr/lib/wine/wine64:wine64 clang-tidy:clang-tidy"
+    [windows-clang]="clang++-16:clang-16 /usr/lib/llvm-16/bin/ld.lld:lld-16
+        x86_64-w64-mingw32-g++-posix:g++-mingw-w64-x86-64-posix /usr/lib/wine/wine64:wine64"
+    [windows-i686]="i686-w64-mingw32-g++-posix:g++-mingw-w64-i686-posix
+        /usr/lib/wine/wine:wine32:i386"
+)
 
 # Prints the packages of the needs named whose command or file is missing.
 missing_packages() {
@@ -54,6 +68,12 @@ install_missing() {
     mapfile -t missing < <(missing_packages "$@")
     ((${#missing[@]} > 0)) || return 0
     echo "installing: ${missing[*]}"
+    # A package of another architecture needs that architecture known to dpkg, and its lists.
+    if [[ " ${missing[*]}" == *:i386* ]] && ! dpkg --print-foreign-architectures | grep -qx i386
+    then
+        dpkg --add-architecture i386
+        apt_lists_updated=
+    fi
     if [[ -z $apt_lists_updated ]]; then
         apt-get update -qq
         apt_lists_updated=yes

@@ -11,6 +11,18 @@ if(NOT release_version STREQUAL PROJECT_VERSION)
         "version ${PROJECT_VERSION}: add the release's entry to NEWS, or set the version")
 endif()
 
+# The RPM spec and the PKGBUILD name the version too, on the line that pattern matches.
+function(date_check_packaged_version file pattern)
+    file(STRINGS ${PROJECT_SOURCE_DIR}/${file} version_line REGEX "${pattern}")
+    string(REGEX REPLACE "${pattern}" "\\1" packaged_version "${version_line}")
+    if(NOT packaged_version STREQUAL PROJECT_VERSION)
+        message(FATAL_ERROR "${file} packages version ${packaged_version}, but the project is "
+            "version ${PROJECT_VERSION}: set it there too")
+    endif()
+endfunction()
+date_check_packaged_version(packaging/rpm/04-date.spec "^Version:[ ]+(.+)$")
+date_check_packaged_version(packaging/arch/PKGBUILD "^pkgver=(.+)$")
+
 set(date_pattern "  [A-Z][a-z][a-z], ([0-9]+) ([A-Z][a-z][a-z]) ([0-9]+) ([0-9]+):([0-9]+):([0-9]+) \\+0000$")
 if(NOT release_signature MATCHES "${date_pattern}")
     message(FATAL_ERROR "NEWS: the first release's date is not in the form "

@@ -21,15 +21,32 @@ if(changed)
         "first:\n${changed}")
 endif()
 
-# git archive gives the committed files themselves, but dated by the commit; tar packs them
-# again, dated by the release and with modes that the umask of their extraction cannot reach.
+# Each file is the commit's own blob, as git stores it: git archive and a checkout pass the
+# blobs through the maker's settings (core.autocrlf, core.eol, attributes, filters), which would
+# change bytes. tar packs them dated by the release and with modes that the umask of their
+# extraction cannot reach.
+execute_process(COMMAND git -C ${SOURCE} -c core.quotePath=false ls-tree -r --full-tree
+        "--format=%(objectmode) %(objecttype) %(objectname) %(path)" HEAD
+    OUTPUT_VARIABLE entries OUTPUT_STRIP_TRAILING_WHITESPACE
+    COMMAND_ERROR_IS_FATAL ANY)
+string(REPLACE "\n" ";" entries "${entries}")
 set(tree ${OUTPUT}.tree)
 file(REMOVE_RECURSE ${tree})
-file(MAKE_DIRECTORY ${tree})
-execute_process(
-    COMMAND git -C ${SOURCE} archive --format=tar --prefix=${NAME}/ HEAD
-    COMMAND tar --extract --file=- --directory=${tree}
-    COMMAND_ERROR_IS_FATAL ANY)
+foreach(entry IN LISTS entries)
+    if(NOT entry MATCHES "^(100644|100755) blob ([0-9a-f]+) ([^\"].*)$")
+        message(FATAL_ERROR "A source release holds plain files and executables; the commit "
+            "has: ${entry}")
+    endif()
+    set(file ${tree}/${NAME}/${CMAKE_MATCH_3})
+    get_filename_component(folder ${file} DIRECTORY)
+    file(MAKE_DIRECTORY ${folder})
+    execute_process(COMMAND git -C ${SOURCE} cat-file blob ${CMAKE_MATCH_2}
+        OUTPUT_FILE ${file}
+        COMMAND_ERROR_IS_FATAL ANY)
+    if(CMAKE_MATCH_1 STREQUAL 100755)
+        file(CHMOD ${file} PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+    endif()
+endforeach()
 execute_process(
     COMMAND tar --create --file=- --format=gnu --sort=name --mtime=@${EPOCH}
         --owner=0 --group=0 --numeric-owner --mode=u=rwX,go=rX --directory=${tree} ${NAME}

@@ -90,18 +90,13 @@ std::size_t next_reader_starts(const simulation_plan& plan, const std::string& i
     return taken;
 }
 
-// What the reader should give for a whole input that the scanner settles as `scanned`.
-read_outcome outcome_of(scan_outcome scanned) {
-    switch (scanned) {
-        case scan_outcome::complete:
-            return read_outcome::date;
-        case scan_outcome::out_of_range:
-            return read_outcome::out_of_range;
-        case scan_outcome::needs_more:
-        case scan_outcome::mismatch:
-            break;
+// What the reader should give for a whole input, by the C library's own formatted read rather
+// than by the scanner's outcomes, so that the reader's mapping of those is checked too.
+read_outcome outcome_of(const library_scan& scanned) {
+    if (scanned.out_of_range_at < 3) {
+        return read_outcome::out_of_range;
     }
-    return read_outcome::no_date;
+    return scanned.stored == 3 ? read_outcome::date : read_outcome::no_date;
 }
 
 [[noreturn]] void report(const simulation_plan& plan, const std::string& input,
@@ -131,22 +126,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     simulate(plan);
 
     const read_result read = read_date(0);
-    const scanned_date whole = scan_date(input);
+    const library_scan library = scan_by_the_c_library(input);
     if (read.outcome == read_outcome::read_error) {
         report(plan, input, "read error " + std::to_string(read.error));
     }
-    const read_outcome expected = outcome_of(whole.outcome);
+    const read_outcome expected = outcome_of(library);
     if (read.outcome != expected ||
         (expected == read_outcome::date &&
-         (read.date.month != whole.date.month || read.date.day != whole.date.day ||
-          read.date.year != whole.date.year))) {
+         (read.date.month != library.values[0] || read.date.day != library.values[1] ||
+          read.date.year != library.values[2]))) {
         report(plan, input,
                "read {" + std::to_string(read.date.month) + ", " + std::to_string(read.date.day) +
                    ", " + std::to_string(read.date.year) + "}, outcome " +
                    std::to_string(static_cast<int>(read.outcome)) + " where " +
                    std::to_string(static_cast<int>(expected)) + " is the whole input's");
     }
-    const std::string expected_rest = input.substr(next_reader_starts(plan, input, whole.taken));
+    // Where the scanner stopped, which the scanner's own fuzzer holds to sscanf's.
+    const std::string expected_rest =
+        input.substr(next_reader_starts(plan, input, scan_date(input).taken));
     if (const std::string rest = unread_input(); rest != expected_rest) {
         report(plan, input,
                "left \"" + printable(rest) + "\" where \"" + printable(expected_rest) +

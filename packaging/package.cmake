@@ -37,9 +37,12 @@ if(DATE_PROGRAM_LINKING STREQUAL dynamic)
     # Only the C library is loaded; dpkg-shlibdeps names its version.
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 else()
-    # Only the Debian package needs the override: it is left out of `cmake --install`.
-    install(FILES ${CMAKE_CURRENT_LIST_DIR}/lintian-overrides-${DATE_PROGRAM_LINKING}
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME 04-date
+    # Only the Debian package needs the override: it is left out of `cmake --install`. Which one
+    # it needs is known only once the program is linked.
+    install(CODE "set(date_program \"$<TARGET_FILE:04-date>\")
+        set(date_overrides_folder ${CMAKE_INSTALL_DATADIR}/lintian/overrides)"
+        COMPONENT debian-package EXCLUDE_FROM_ALL)
+    install(SCRIPT ${CMAKE_CURRENT_LIST_DIR}/lintian-override.cmake
         COMPONENT debian-package EXCLUDE_FROM_ALL)
 endif()
 set(CPACK_INSTALL_CMAKE_PROJECTS

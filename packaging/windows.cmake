@@ -8,5 +8,7 @@ install(FILES ${PROJECT_BINARY_DIR}/LICENSE.txt ${PROJECT_BINARY_DIR}/README.txt
 
 set(CPACK_GENERATOR ZIP)
 include(${CMAKE_CURRENT_LIST_DIR}/cpack-settings.cmake)
-set(CPACK_SYSTEM_NAME windows-x86_64)
+# Named by the processor that it runs on, as MinGW-w64's triplets name it (MSVC's x64 says AMD64).
+string(REPLACE AMD64 x86_64 processor ${CMAKE_SYSTEM_PROCESSOR})
+set(CPACK_SYSTEM_NAME windows-${processor})
 include(CPack)

@@ -7,10 +7,12 @@
 #include <array>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <limits>
+#include <poll.h>
 #include <string>
 #include <thread>
 
@@ -92,23 +94,35 @@ TEST(OutputStream, WaitsForANonBlockingOutputThatIsFull) {
     }
     ASSERT_EQ(errno, EAGAIN);
 
-    // The reader blocks on its own end; the writer's end stays non-blocking.
-    ASSERT_EQ(::fcntl(ends[0], F_SETFL, 0), 0);
+    // The reader drains the pipe once the writer waits on it. A writer whose wait misses the
+    // room made is woken, rather than left for ever: the reader closes its end, and the write
+    // then fails.
     std::string drained;
     std::thread reader([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         std::array<char, 4096> buffer{};
-        for (ssize_t got = 0; (got = ::read(ends[0], buffer.data(), buffer.size())) > 0;) {
-            drained.append(buffer.data(), static_cast<std::size_t>(got));
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (drained.size() < filled + 4 && std::chrono::steady_clock::now() < deadline) {
+            pollfd ready{ends[0], POLLIN, 0};
+            if (::poll(&ready, 1, 100) > 0) {
+                const ssize_t got = ::read(ends[0], buffer.data(), buffer.size());
+                if (got <= 0) {
+                    break;
+                }
+                drained.append(buffer.data(), static_cast<std::size_t>(got));
+            }
         }
+        ::close(ends[0]);
     });
+    // A write to the closed end then fails as a write, not by the signal.
+    const auto default_action = std::signal(SIGPIPE, SIG_IGN);
     output_stream out(ends[1]);
     out.put("last");
     EXPECT_EQ(out.flush(), 0);
-    ::close(ends[1]);
     reader.join();
+    std::signal(SIGPIPE, default_action);
+    ::close(ends[1]);
     EXPECT_EQ(drained.substr(filled), "last");
-    ::close(ends[0]);
 }
 
 }  // namespace

@@ -23,6 +23,7 @@ constexpr bool program_loads_libraries = DATE_PROGRAM_LOADS_LIBRARIES;
 constexpr bool program_is_emulated = DATE_PROGRAM_EMULATED;
 // Where the system cannot copy a pipe (tee), a pipe is read a byte at a time.
 constexpr bool pipes_copied = DATE_PIPES_COPIED;
+constexpr bool sees_datagram_peers_shut_down = DATE_SEES_DATAGRAM_PEERS_SHUT_DOWN;
 
 std::string report(std::string_view input, const program_run& run) {
     return "input \"" + std::string(input) + "\" gave status " + std::to_string(run.exit_status) +
@@ -249,17 +250,28 @@ TEST(Program, HoldsUnderOddInputsAndTightLimits) {
          "04-date: read error: Structure needs cleaning\n", 1},
         {"a read error without a name", scenario_command("read-fails-with", "134"), prompt,
          "04-date: read error: Unknown error 134\n", 1},
-        {"a wait for input that is interrupted", scenario_command("wait-is-interrupted"), answer,
-         "", 0},
+        {"a wait for input that is interrupted",
+         scenario_command("first-read-fails-with", "EAGAIN EINTR:when=1"), answer, "", 0},
+        {"an interrupted read, where no wait can be made",
+         scenario_command("first-read-fails-with", "EINTR ENOMEM"), answer, "", 0},
         {"a write that writes nothing", scenario_command("write-writes-nothing"), "",
          "04-date: write error: No space left on device\n", 1},
-        {"a file whose offset cannot be moved back", scenario_command("offset-cannot-move-back"),
-         prompt, "04-date: seek error: Input/output error\n", 1},
+        {"a file whose offset cannot be moved back",
+         scenario_command("offset-cannot-move-back", R"('7/19/14\n8/1/20\n')"), prompt,
+         "04-date: seek error: Input/output error\n", 1},
+        {"a file whose offset cannot be moved, with nothing to give back",
+         scenario_command("offset-cannot-move-back", "7/19/14"), answer, "", 0},
         {"a datagram too long to look at", scenario_command("datagram-too-long", "dgram"), prompt,
          "04-date: datagram too long\n", 1},
         {"a sequenced packet too long to look at",
          scenario_command("datagram-too-long", "seqpacket"), prompt, "04-date: datagram too long\n",
          1},
+        {"a datagram as long as a look takes",
+         scenario_command("date-on-socket", R"(dgram "$(printf %65528s '')7/19/14\n")"), answer, "",
+         0},
+        {"more blanks before the date on a socket than a look takes",
+         scenario_command("date-on-socket", R"(stream "$(printf %100000s '')7/19/14\n")"), answer,
+         "", 0},
         {"an empty datagram before the date",
          scenario_command("date-on-socket", R"(dgram '' '7/19/14\n')"), answer, "", 0},
         {"an empty sequenced packet before the date",
@@ -277,6 +289,15 @@ TEST(Program, HoldsUnderOddInputsAndTightLimits) {
          answer + " waited idle\n writer closes\n", "", 0},
     };
     expect_runs(rows);
+    // A peer that shut its end down for writing, the socket kept open, is seen where the system
+    // tells it from an empty datagram (Linux's POLLRDHUP); POSIX alone does not.
+    if (sees_datagram_peers_shut_down) {
+        const script_case shut_down[] = {
+            {"a sequenced packet socket shut down for writing and kept open",
+             scenario_command("date-on-socket", "seqpacket shutdown"), prompt, no_date, 1},
+        };
+        expect_runs(shut_down);
+    }
 }
 
 // A pipe's bytes are looked at in a copy of them, and only the date's are consumed: as the
@@ -436,8 +457,9 @@ void expect_screens(std::span<const terminal_case> cases) {
 // its own on the terminal that holds the open line, and nothing added to any other stream.
 TEST_F(Terminal, StartsTheAnswerOrMessageOnALineOfItsOwn) {
     const std::string ready = "ready\r\n";
-    const std::string output_to_file = scenario_command("one-stream-to-a-file", "out");
-    const std::string errors_to_file = scenario_command("one-stream-to-a-file", "err");
+    const std::string output_to_file = scenario_command("streams-to-files", "out");
+    const std::string errors_to_file = scenario_command("streams-to-files", "err");
+    const std::string both_to_files = scenario_command("streams-to-files", "both");
     const terminal_case rows[] = {
         {"end of input at the prompt", R"("$P")", prompt, "\x04", "\r\n" + message_on_screen, 1},
         {"a bad line ended with Enter", R"("$P")", prompt, "7-19-14\n",
@@ -448,6 +470,8 @@ TEST_F(Terminal, StartsTheAnswerOrMessageOnALineOfItsOwn) {
          R"("$P" >/dev/tty)", prompt, "7/19/14\x04\x04", "7/19/14\r\n" + answer_on_screen, 0},
         {"a date and more ended with end of input", R"("$P")", prompt, "7/19/14 x\x04\x04",
          "7/19/14 x\r\n" + answer_on_screen, 0},
+        {"a date and a blank ended with end of input", R"("$P")", prompt, "7/19/14 \x04\x04",
+         "7/19/14 \r\n" + answer_on_screen, 0},
         {"a number out of range ended with end of input", R"("$P")", prompt,
          "2147483648/1/1\x04\x04", "2147483648/1/1\r\n04-date: number out of range\r\n", 1},
         {"closed input", R"("$P" <&-)", "", "",
@@ -463,8 +487,14 @@ TEST_F(Terminal, StartsTheAnswerOrMessageOnALineOfItsOwn) {
          "7-19 x\x04\x04", "7-19 x\r\n" + message_on_screen + prompt, 1},
         {"a date ended by the terminal's own end-of-line character", R"(stty eol '#'; "$P")",
          prompt, "7/19/14#", "7/19/14#\r\n" + answer_on_screen, 0},
+        {"a date ended by the terminal's second end-of-line character", R"(stty eol2 '#'; "$P")",
+         prompt, "7/19/14#", "7/19/14#\r\n" + answer_on_screen, 0},
+        {"Enter at a raw terminal that echoes", R"(stty raw; "$P"; stty sane)", prompt, "7/19/14\r",
+         "7/19/14^M\nDated this 19th day of July, 2014.\n", 0},
         {"end of input, errors to a file", errors_to_file, ready + prompt, "\x04",
          "\r\n04-date: expected a date as mm/dd/yy|", 1},
+        {"a bad line ended with end of input, output and errors to files", both_to_files, ready,
+         "7-19 x\x04\x04", "7-19 x" + prompt + "|04-date: expected a date as mm/dd/yy|", 1},
     };
     expect_screens(rows);
 }
@@ -476,29 +506,45 @@ TEST_F(Terminal, WaitsIdleAtANonBlockingTerminal) {
     EXPECT_EQ(session.read_until(prompt, 10s), prompt);
     std::this_thread::sleep_for(1s);
     session.type("7/19/14\n");
-    EXPECT_EQ(session.read_until(" waited idle\r\n", 10s),
-              "7/19/14\r\n" + answer_on_screen + " waited idle\r\n");
-    EXPECT_EQ(session.wait(), 0);
-}
-
-// Typed at one terminal, answered on another: that one holds no open line to end.
-TEST_F(Terminal, AnswersOnAnotherTerminalWithoutAnEmptyLine) {
-    int other = -1;
-    int other_device = -1;
-    std::array<char, 64> other_name{};
-    ASSERT_EQ(::openpty(&other, &other_device, other_name.data(), nullptr, nullptr), 0);
-    ::setenv("OTHER", other_name.data(), 1);
-    interactive_program session =
-        interactive_program::on_terminal({"/bin/sh", "-c", R"("$P" >"$OTHER")"});
-    EXPECT_EQ(read_until(other, prompt, 10s), prompt);
-    session.type("7/19/14\x04\x04");
-    const std::string screen = read_until(other, answer_on_screen, 10s);
-    EXPECT_EQ(screen, answer_on_screen);
-    if (screen == answer_on_screen) {
+    const std::string screen = "7/19/14\r\n" + answer_on_screen + " waited idle\r\n";
+    const std::string shown = session.read_until(" waited idle\r\n", 10s);
+    EXPECT_EQ(shown, screen);
+    if (shown == screen) {  // otherwise it may wait for ever: it is killed
         EXPECT_EQ(session.wait(), 0);
     }
-    ::close(other_device);
-    ::close(other);
+}
+
+// Typed at one terminal, answered on another: that one holds no open line to end but the
+// prompt's, which a message, written to the terminal typed at, does not continue.
+TEST_F(Terminal, AnswersOnAnotherTerminalWithoutAnEmptyLine) {
+    const struct {
+        std::string_view what;
+        std::string_view typed;
+        std::string other_screen;  // after the prompt
+        int exit_status;
+    } rows[] = {
+        {"a date ended with end of input", "7/19/14\x04\x04", answer_on_screen, 0},
+        {"a bad line ended with Enter", "7-19-14\n", "\r\n", 1},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        int other = -1;
+        int other_device = -1;
+        std::array<char, 64> other_name{};
+        ASSERT_EQ(::openpty(&other, &other_device, other_name.data(), nullptr, nullptr), 0);
+        ::setenv("OTHER", other_name.data(), 1);
+        interactive_program session =
+            interactive_program::on_terminal({"/bin/sh", "-c", R"("$P" >"$OTHER")"});
+        EXPECT_EQ(read_until(other, prompt, 10s), prompt);
+        session.type(row.typed);
+        const std::string screen = read_until(other, row.other_screen, 10s);
+        EXPECT_EQ(screen, row.other_screen);
+        if (screen == row.other_screen) {
+            EXPECT_EQ(session.wait(), row.exit_status);
+        }
+        ::close(other_device);
+        ::close(other);
+    }
 }
 
 // The rest of the date's line goes with the date; the lines after it are the next reader's,
@@ -520,6 +566,12 @@ TEST_F(Terminal, LeavesTheLinesAfterTheDatesLineForTheNextReader) {
         {"a line ended by the terminal's own end-of-line character",
          R"(stty eol '#'; "$P" && head -n 1)", prompt, "7/19/14#next\n",
          "7/19/14#next\r\n\r\n" + answer_on_screen + "next\r\n", 0},
+        {"a line ended by the terminal's own end-of-line character, not echoed",
+         R"(stty -echo eol '#'; "$P" && head -n 1)", prompt, "7/19/14#next\n",
+         "\r\n" + answer_on_screen + "next\r\n", 0},
+        {"a second end-of-line character, which the terminal ignores without extensions",
+         R"(stty -iexten eol2 '#'; "$P" && head -n 1)", prompt, "7/19/14#x\nnext\n",
+         "7/19/14#x\r\nnext\r\n" + answer_on_screen + "next\r\n", 0},
         {"a carriage return that the terminal hands over inside the line",
          R"(stty -icrnl; "$P" && stty icrnl && head -n 1)", prompt, "7/19/14\r rest\nnext\n",
          "7/19/14^M rest\r\nnext\r\n" + answer_on_screen + "next\r\n", 0},

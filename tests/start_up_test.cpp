@@ -5,16 +5,20 @@
 #include "program_runner.hpp"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <cstring>
 #include <elf.h>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <optional>
+#include <poll.h>
 #include <sstream>
 #include <sys/ptrace.h>
+#include <sys/syscall.h>
 #include <sys/user.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -25,8 +29,8 @@ constexpr bool program_is_emulated = DATE_PROGRAM_EMULATED;
 constexpr bool program_has_own_start_up = DATE_PROGRAM_OWN_START_UP;
 constexpr std::uintptr_t page_size = 4096;
 
-interactive_program started_and_waiting() {
-    interactive_program program = interactive_program::on_pipes();
+interactive_program started_and_waiting(const std::vector<std::string>& command = {}) {
+    interactive_program program = interactive_program::on_pipes(command);
     const std::string prompt = "Enter date (mm/dd/yy):";
     EXPECT_EQ(program.read_until(prompt, 10s), prompt);
     return program;
@@ -133,47 +137,110 @@ TEST(StartUp, LeavesRelocatedDataReadOnlyAndNoPageWritableAndExecutable) {
 
 #if defined(__x86_64__)
 // The stack protector's guard of the process's thread, where the x86-64 ABI keeps it (at 0x28
-// from the thread pointer); nothing when the process cannot be traced here.
-std::optional<std::uint64_t> stack_guard_of(int pid) {
-    if (::ptrace(PTRACE_SEIZE, pid, nullptr, nullptr) != 0) {
-        return std::nullopt;
-    }
-    std::optional<std::uint64_t> guard;
-    int status = 0;
-    user_regs_struct registers{};
-    if (::ptrace(PTRACE_INTERRUPT, pid, nullptr, nullptr) == 0 &&
-        ::waitpid(pid, &status, 0) == pid &&
-        ::ptrace(PTRACE_GETREGS, pid, nullptr, &registers) == 0) {
-        errno = 0;
-        const long word = ::ptrace(PTRACE_PEEKDATA, pid, registers.fs_base + 0x28, nullptr);
-        if (errno == 0) {
-            guard = static_cast<std::uint64_t>(word);
-        }
-    }
-    ::ptrace(PTRACE_DETACH, pid, nullptr, nullptr);
-    return guard;
+// from the thread pointer), and the first word of the kernel's random bytes (AT_RANDOM) that it
+// is taken from.
+struct guard_source {
+    std::uint64_t guard;
+    std::uint64_t random_word;
+};
+
+// Reads a word of the stopped process `pid`.
+std::optional<std::uint64_t> word_of(int pid, std::uintptr_t address) {
+    errno = 0;
+    const long word = ::ptrace(PTRACE_PEEKDATA, pid, address, nullptr);
+    return errno == 0 ? std::optional(static_cast<std::uint64_t>(word)) : std::nullopt;
 }
 
+// Stops the process `pid` and gives where its thread pointer points, or nothing when it cannot
+// be traced here; `then` is called on the stopped process before it is let go.
+template <typename Then>
+bool with_process_stopped(int pid, Then then) {
+    if (::ptrace(PTRACE_SEIZE, pid, nullptr, nullptr) != 0) {
+        return false;
+    }
+    int status = 0;
+    user_regs_struct registers{};
+    const bool stopped = ::ptrace(PTRACE_INTERRUPT, pid, nullptr, nullptr) == 0 &&
+                         ::waitpid(pid, &status, 0) == pid &&
+                         ::ptrace(PTRACE_GETREGS, pid, nullptr, &registers) == 0;
+    if (stopped) {
+        then(registers.fs_base + 0x28);
+    }
+    ::ptrace(PTRACE_DETACH, pid, nullptr, nullptr);
+    return stopped;
+}
+
+std::optional<guard_source> stack_guard_of(int pid) {
+    std::optional<guard_source> found;
+    const std::uintptr_t random_bytes = auxiliary_entry(pid, AT_RANDOM);
+    with_process_stopped(pid, [&](std::uintptr_t guard_address) {
+        const std::optional<std::uint64_t> guard = word_of(pid, guard_address);
+        const std::optional<std::uint64_t> random_word = word_of(pid, random_bytes);
+        if (guard && random_word) {
+            found = guard_source{*guard, *random_word};
+        }
+    });
+    return found;
+}
+
+// The start-up finds the random bytes past the environment: the runs have environments of
+// both parities, the empty one among them, so that a walk that is off by a word cannot pass by
+// the machine's environment.
 TEST(StartUp, SetsAStackGuardThatDiffersFromRunToRunWithItsLowByteZero) {
     if (program_is_emulated) {
         GTEST_SKIP() << "skipped, because the emulator's thread is not the program's";
     }
     std::vector<std::uint64_t> guards;
-    for (int run = 0; run < 2; ++run) {
-        interactive_program program = started_and_waiting();
-        const std::optional<std::uint64_t> guard = stack_guard_of(program.pid());
+    for (const std::string_view environment : {"", "DATE_TEST=1"}) {
+        SCOPED_TRACE("environment \"" + std::string(environment) + "\"");
+        std::vector<std::string> command{"/usr/bin/env", "-i"};
+        if (!environment.empty()) {
+            command.emplace_back(environment);
+        }
+        command.push_back(program_path());
+        interactive_program program = started_and_waiting(command);
+        const std::optional<guard_source> read = stack_guard_of(program.pid());
         const std::string why = std::strerror(errno);
         EXPECT_EQ(program.wait(), 1);
-        if (!guard) {
+        if (!read) {
             GTEST_SKIP() << "skipped, because the program cannot be traced here: " << why;
         }
-        guards.push_back(*guard);
+        // As the C library takes it: the first word of the random bytes, its low byte zeroed.
+        EXPECT_EQ(read->guard, read->random_word & ~std::uint64_t{0xff})
+            << std::hex << read->guard << " from " << read->random_word;
+        guards.push_back(read->guard);
     }
     for (const std::uint64_t guard : guards) {
         EXPECT_NE(guard, 0U);
-        EXPECT_EQ(guard & 0xff, 0U) << std::hex << guard;
     }
     EXPECT_NE(guards[0], guards[1]) << std::hex << guards[0];
+}
+
+// A frame that finds its guard changed stops the process there, by a signal, rather than return
+// into whatever an overrun wrote: the guard is changed while the program waits for its input.
+TEST(StartUp, StopsWhenAFrameFindsItsStackGuardChanged) {
+    if (program_is_emulated) {
+        GTEST_SKIP() << "skipped, because the emulator's thread is not the program's";
+    }
+    interactive_program program = started_and_waiting();
+    const bool changed = with_process_stopped(program.pid(), [&](std::uintptr_t guard_address) {
+        const std::optional<std::uint64_t> guard = word_of(program.pid(), guard_address);
+        ASSERT_TRUE(guard);
+        ASSERT_EQ(::ptrace(PTRACE_POKEDATA, program.pid(), guard_address, *guard ^ 0x5a5a00), 0);
+    });
+    if (!changed) {
+        GTEST_SKIP() << "skipped, because the program cannot be traced here";
+    }
+    program.type("7/19/14\n");
+    // A run that goes on past the check may never end: it is waited for 10 s, then killed.
+    const int ended = static_cast<int>(::syscall(SYS_pidfd_open, program.pid(), 0));
+    ASSERT_GE(ended, 0) << std::strerror(errno);
+    pollfd exit{ended, POLLIN, 0};
+    const int exited = ::poll(&exit, 1, 10'000);
+    ::close(ended);
+    ASSERT_EQ(exited, 1) << "the run went on after its guard was changed";
+    // The own start-up's check traps; the C library's aborts.
+    EXPECT_EQ(program.wait(), 128 + (program_has_own_start_up ? SIGILL : SIGABRT));
 }
 #endif
 
@@ -193,15 +260,18 @@ TEST(StartUp, StopsBeforeMainWhenTheSystemRefusesWhatItSetsUp) {
          "04-date: the system refused to set the thread pointer\n"},
         {"RELRO", "mprotect", "04-date: the system refused to make relocated data read-only\n"},
     };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.what);
-        const program_run run =
-            run_script("strace -o /dev/null -e inject=" + std::string(row.refused_call) +
-                           ":error=EPERM \"$P\"",
-                       "7/19/14\n");
-        EXPECT_EQ(run.out, "");
-        EXPECT_EQ(run.err, row.err);
-        EXPECT_EQ(run.exit_status, 127);
+    // A sandbox refuses as it is set up to, and an older or foreign kernel may lack the call.
+    for (const std::string_view error : {"EPERM", "EACCES", "ENOSYS"}) {
+        for (const auto& row : rows) {
+            SCOPED_TRACE(std::string(row.what) + " refused with " + std::string(error));
+            const program_run run =
+                run_script("strace -o /dev/null -e inject=" + std::string(row.refused_call) +
+                               ":error=" + std::string(error) + " \"$P\"",
+                           "7/19/14\n");
+            EXPECT_EQ(run.out, "");
+            EXPECT_EQ(run.err, row.err);
+            EXPECT_EQ(run.exit_status, 127);
+        }
     }
 }
 

@@ -1,24 +1,8 @@
 # SPDX-License-Identifier: MIT
-# Cross-builds the Windows console program with Debian's MinGW-w64 (the POSIX thread model, whose
-# C++ library has std::thread) and runs what it builds under Wine.
-set(CMAKE_SYSTEM_NAME Windows)
-set(CMAKE_SYSTEM_PROCESSOR x86_64)
-
+# The 64-bit Windows program, built with MinGW-w64's g++.
 set(mingw_triplet x86_64-w64-mingw32)
+set(mingw_processor x86_64)
+set(mingw_wine wine64 wine)
 set(CMAKE_C_COMPILER ${mingw_triplet}-gcc-posix)  # for GoogleTest, built from its sources
 set(CMAKE_CXX_COMPILER ${mingw_triplet}-g++-posix)
-# Every program carries its C++ and thread runtimes, so that Wine needs no DLLs of MinGW's.
-set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
-set(CMAKE_FIND_ROOT_PATH /usr/${mingw_triplet})
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-
-# Tests and test discovery start the built programs through Wine, in a prefix of the build
-# tree's own, so that no user's Windows set-up is read or changed.
-find_program(DATE_WINE NAMES wine64 wine PATHS /usr/lib/wine NO_CMAKE_FIND_ROOT_PATH)
-if(DATE_WINE)
-    set(CMAKE_CROSSCOMPILING_EMULATOR
-        ${CMAKE_CURRENT_LIST_DIR}/../../scripts/run-under-wine ${DATE_WINE} ${CMAKE_BINARY_DIR}/wine-prefix)
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/mingw.cmake)

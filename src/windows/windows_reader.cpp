@@ -7,8 +7,12 @@
 #include "date_reader_loop.hpp"
 #include "windows_handles.hpp"
 
+#include <aclapi.h>
 #include <algorithm>
 #include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <span>
 
 namespace {
@@ -28,21 +32,38 @@ struct input_source {
     bool ended = false;  // Ctrl-Z was typed at the console
 };
 
+// A count of bytes, which is at most a buffer's size and so fits a 32-bit ptrdiff_t too.
+std::ptrdiff_t counted(DWORD bytes) noexcept {
+    return static_cast<std::ptrdiff_t>(bytes);
+}
+
+// What a read that ends inside a message leaves of it: a pipe keeps the message's rest, a
+// datagram socket drops it.
+enum class message_rest : std::uint8_t { stays, lost };
+
 // Reads what is there, up to `buffer`'s size; 0 at the end of the input, which a pipe whose
-// writer has gone gives as a failure; minus the error code.
-std::ptrdiff_t read_some(HANDLE handle, std::span<char> buffer) noexcept {
+// writer has gone gives as a failure; minus the error code. Where the rest of a message would
+// be lost, a read that ends inside one is a failure: the input cannot be read whole.
+std::ptrdiff_t read_some(HANDLE handle, std::span<char> buffer,
+                         message_rest rest = message_rest::stays) noexcept {
     DWORD got = 0;
     if (ReadFile(handle, buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr) != 0) {
-        return got;
+        return counted(got);
     }
     switch (GetLastError()) {
         case ERROR_BROKEN_PIPE:
             return 0;
-        case ERROR_MORE_DATA:  // a message longer than the buffer: its rest stays in the pipe
-            return got;
+        case ERROR_MORE_DATA:
+            return rest == message_rest::stays ? counted(got) : windows::failure();
         default:
             return windows::failure();
     }
+}
+
+// One byte of an input that cannot be looked at: a pipe that cannot be peeked at (a socket), a
+// character device that is no console. A byte of a longer datagram is refused, not taken.
+std::ptrdiff_t read_byte(HANDLE handle, char& byte) noexcept {
+    return read_some(handle, {&byte, 1}, message_rest::lost);
 }
 
 // A pipe's waiting bytes, left in it; 0 at its end. With nothing waiting, a read of no bytes
@@ -56,7 +77,7 @@ std::ptrdiff_t peek_pipe(HANDLE pipe, std::span<char> buffer) noexcept {
             return GetLastError() == ERROR_BROKEN_PIPE ? 0 : windows::failure();
         }
         if (got > 0) {
-            return got;
+            return counted(got);
         }
         DWORD none = 0;
         if (ReadFile(pipe, buffer.data(), 0, &none, nullptr) == 0) {
@@ -87,6 +108,132 @@ std::ptrdiff_t read_console(input_source& source, char& typed) noexcept {
     }
     return got == 1 ? 1 : 0;
 }
+
+// FNV-1a over `bytes`, continuing from `hash`.
+constexpr std::uint64_t hashed(std::span<const std::byte> bytes,
+                               std::uint64_t hash = 0xcbf2'9ce4'8422'2325) noexcept {
+    for (const std::byte byte : bytes) {
+        hash = (hash ^ std::to_integer<std::uint64_t>(byte)) * 0x100'0000'01b3;
+    }
+    return hash;
+}
+
+// The token's user, whose runs take turns with this one.
+struct token_user {
+    std::array<std::byte, sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE> buffer;
+    [[nodiscard]] PSID sid() const noexcept {
+        return reinterpret_cast<const TOKEN_USER*>(buffer.data())->User.Sid;
+    }
+};
+
+// The turn's name for `user` on `pipe`: a hash of the two, which only makes runs wait for each
+// other where two pipes' collide. False where the pipe has no name.
+bool name_turn(HANDLE pipe, PSID user, std::span<wchar_t> name) noexcept {
+    alignas(FILE_NAME_INFO) static std::array<std::byte, 4096> pipe_name;
+    if (GetFileInformationByHandleEx(pipe, FileNameInfo, pipe_name.data(),
+                                     static_cast<DWORD>(pipe_name.size())) == 0) {
+        return false;
+    }
+    const auto* const named = reinterpret_cast<const FILE_NAME_INFO*>(pipe_name.data());
+    const std::uint64_t key =
+        hashed({reinterpret_cast<const std::byte*>(named->FileName), named->FileNameLength},
+               hashed({static_cast<const std::byte*>(user), GetLengthSid(user)}));
+    swprintf(name.data(), name.size(), L"Local\\04-date-turn-%016llx",
+             static_cast<unsigned long long>(key));
+    return true;
+}
+
+// A security descriptor that makes `user` the owner and lets no one else open the object.
+struct users_own {
+    std::array<std::byte, sizeof(ACL) + sizeof(ACCESS_ALLOWED_ACE) + SECURITY_MAX_SID_SIZE> acl;
+    SECURITY_DESCRIPTOR security;
+
+    bool make(PSID user) noexcept {
+        auto* const list = reinterpret_cast<ACL*>(acl.data());
+        return InitializeAcl(list, static_cast<DWORD>(acl.size()), ACL_REVISION) != 0 &&
+               AddAccessAllowedAce(list, ACL_REVISION, MUTEX_ALL_ACCESS, user) != 0 &&
+               InitializeSecurityDescriptor(&security, SECURITY_DESCRIPTOR_REVISION) != 0 &&
+               SetSecurityDescriptorOwner(&security, user, FALSE) != 0 &&
+               SetSecurityDescriptorDacl(&security, TRUE, list, FALSE) != 0;
+    }
+};
+
+// 0 where `user` owns the object, else minus the error code: ERROR_ACCESS_DENIED for another
+// owner.
+std::ptrdiff_t check_owner(HANDLE object, PSID user) noexcept {
+    PSID owner = nullptr;
+    PSECURITY_DESCRIPTOR found = nullptr;
+    const DWORD asked = GetSecurityInfo(object, SE_KERNEL_OBJECT, OWNER_SECURITY_INFORMATION,
+                                        &owner, nullptr, nullptr, nullptr, &found);
+    const bool ours = asked == ERROR_SUCCESS && owner != nullptr && EqualSid(owner, user) != 0;
+    LocalFree(found);
+    if (ours) {
+        return 0;
+    }
+    return -static_cast<std::ptrdiff_t>(asked == ERROR_SUCCESS ? ERROR_ACCESS_DENIED : asked);
+}
+
+// Runs of this program that read one pipe take turns, each from its first look until it has
+// consumed its date, so that no run consumes bytes that another looked at. The turn is a mutex
+// named after the user and the pipe (whose name Windows makes unique, anonymous pipes' too),
+// which the system gives up when its holder dies. Only the user may open it; another user could
+// make that name first and hold it: a mutex owned by anyone else is refused, before anything is
+// read, rather than waited for.
+class pipe_turn {
+public:
+    pipe_turn() = default;
+    pipe_turn(const pipe_turn&) = delete;
+    pipe_turn& operator=(const pipe_turn&) = delete;
+    ~pipe_turn() {
+        if (mutex_ != nullptr) {
+            ReleaseMutex(mutex_);
+            CloseHandle(mutex_);
+        }
+    }
+
+    // Waits for the turn on `pipe`; 0 once it is held or where the pipe has no name (Wine's,
+    // from a Linux parent), or minus the error code.
+    std::ptrdiff_t take(HANDLE pipe) noexcept {
+        token_user user{};
+        DWORD size = 0;
+        if (GetTokenInformation(GetCurrentProcessToken(), TokenUser, user.buffer.data(),
+                                static_cast<DWORD>(user.buffer.size()), &size) == 0) {
+            return windows::failure();
+        }
+        std::array<wchar_t, 48> name{};
+        if (!name_turn(pipe, user.sid(), name)) {
+            return 0;
+        }
+        users_own security{};
+        if (!security.make(user.sid())) {
+            return windows::failure();
+        }
+        SECURITY_ATTRIBUTES attributes{sizeof(attributes), &security.security, FALSE};
+        HANDLE mutex = CreateMutexW(&attributes, FALSE, name.data());
+        if (mutex == nullptr) {
+            return windows::failure();
+        }
+        if (const std::ptrdiff_t error = check_owner(mutex, user.sid()); error < 0) {
+            CloseHandle(mutex);
+            return error;
+        }
+        // An abandoned turn is the dead holder's: what it consumed is gone, the rest is intact.
+        switch (WaitForSingleObject(mutex, INFINITE)) {
+            case WAIT_OBJECT_0:
+            case WAIT_ABANDONED:
+                mutex_ = mutex;
+                return 0;
+            default: {
+                const std::ptrdiff_t error = windows::failure();
+                CloseHandle(mutex);
+                return error;
+            }
+        }
+    }
+
+private:
+    HANDLE mutex_ = nullptr;  // held
+};
 
 // The kind of input; minus the error code where the handle is none.
 std::ptrdiff_t open_source(HANDLE handle, input_source& source) noexcept {
@@ -121,11 +268,11 @@ std::ptrdiff_t look_at(input_source& source, std::span<char> buffer) noexcept {
                 return got;
             }
             source.kind = input_kind::byte_at_a_time;  // no peeking at this pipe
-            return read_some(source.handle, buffer.first(1));
+            return read_byte(source.handle, buffer.front());
         case input_kind::console:
             return read_console(source, buffer.front());
         case input_kind::byte_at_a_time:
-            return read_some(source.handle, buffer.first(1));
+            return read_byte(source.handle, buffer.front());
     }
     return 0;
 }
@@ -197,9 +344,19 @@ char finish_line(input_source& source) noexcept {
 }  // namespace
 
 read_result read_date(int fd) noexcept {
+    const auto refused = [](std::ptrdiff_t error) {
+        return read_result{
+            read_outcome::read_error, {}, static_cast<int>(-error), typed_line::no_terminal};
+    };
     input_source source{};
     if (const std::ptrdiff_t error = open_source(windows::handle_of(fd), source); error < 0) {
-        return {read_outcome::read_error, {}, static_cast<int>(-error), typed_line::no_terminal};
+        return refused(error);
+    }
+    pipe_turn turn;
+    if (source.kind == input_kind::pipe) {
+        if (const std::ptrdiff_t error = turn.take(source.handle); error < 0) {
+            return refused(error);
+        }
     }
     // Not on the stack, which a large frame would make the system probe page by page.
     static std::array<char, file_look_size> buffer;

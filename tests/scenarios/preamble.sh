@@ -33,26 +33,50 @@ leave_input_non_blocking() {
 
 # Runs the arguments after "--" with standard input a socket of type $1 (stream, dgram or
 # seqpacket), into which a writer of its own sends each argument before "--" as one write, "\n"
-# as a line break ("wait" pauses a little instead), and then closes its end. A datagram socket
-# never ends: a run that misses its date there waits.
+# as a line break ("wait" pauses a little instead), and then closes its end; gives the run's
+# exit status. The writes before the first pause are in the socket before the run starts, so
+# they must fit in its buffer. "shutdown" shuts the writer's end down for writing, and the
+# socket is then kept open until the run ends. A datagram socket never ends: a run that misses
+# its date there waits. The writer is waited for, and stops without a word where the run has
+# gone before taking all it was sent, so that only the run says how it went, whenever it ends.
 on_socket() {
-    perl -MSocket -e '
+    perl -MSocket -MErrno=EPIPE,ECONNREFUSED,ECONNRESET -e '
         my %type = (stream => SOCK_STREAM, dgram => SOCK_DGRAM, seqpacket => SOCK_SEQPACKET);
         socketpair(my $in, my $out, AF_UNIX, $type{shift @ARGV}, 0) or die "socketpair: $!";
         my @writes;
         while ((my $write = shift @ARGV) ne "--") { push @writes, $write }
+        pipe(my $queued, my $queuing) or die "pipe: $!";
         defined(my $writer = fork) or die "fork: $!";
         if ($writer == 0) {
             close $in;
+            close $queued;
             for (@writes) {
                 s/\\n/\n/g;
-                $_ eq "wait" ? select(undef, undef, undef, 0.05)
-                             : defined send($out, $_, 0) || die "send: $!";
+                if ($_ eq "wait") {
+                    close $queuing;
+                    select(undef, undef, undef, 0.05);
+                    next;
+                }
+                if ($_ eq "shutdown") { shutdown($out, SHUT_WR) or die "shutdown: $!"; next }
+                next if defined send($out, $_, MSG_NOSIGNAL);
+                exit if $!{EPIPE} || $!{ECONNREFUSED} || $!{ECONNRESET};
+                die "send: $!";
             }
             exit;
         }
-        close $out;
-        open(STDIN, "<&", $in) or die "stdin: $!";
+        close $queuing;
+        sysread $queued, my $none, 1;
+        close $out unless grep { $_ eq "shutdown" } @writes;
+        defined(my $run = fork) or die "fork: $!";
+        if ($run == 0) {
+            open(STDIN, "<&", $in) or die "stdin: $!";
+            close $in;
+            exec @ARGV or die "exec: $!";
+        }
         close $in;
-        exec @ARGV or die "exec: $!"' "$@"
+        waitpid $run, 0;
+        my $status = $?;
+        waitpid $writer, 0;
+        $? == 0 or die "the writer failed\n";
+        exit($status & 127 ? 128 + ($status & 127) : $status >> 8)' "$@"
 }

@@ -342,7 +342,7 @@ std::string read_until(int fd, std::string_view expected, std::chrono::milliseco
     return seen;
 }
 
-interactive_program interactive_program::on_pipes() {
+interactive_program interactive_program::on_pipes(const std::vector<std::string>& command) {
     (void)sigpipe_ignored;
     const pipe_ends input = make_pipe();
     const pipe_ends output = make_pipe();
@@ -353,7 +353,7 @@ interactive_program interactive_program::on_pipes() {
     if (pid == 0) {
         place(input.read, STDIN_FILENO);
         place(output.write, STDOUT_FILENO);
-        exec_in_child({program_path()});
+        exec_in_child(command.empty() ? std::vector<std::string>{program_path()} : command);
     }
     ::close(input.read);
     ::close(output.write);

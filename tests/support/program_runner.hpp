@@ -50,7 +50,8 @@ struct program_run {
 // on a pseudo-terminal as a person at a terminal runs it.
 class interactive_program {
 public:
-    [[nodiscard]] static interactive_program on_pipes();
+    // `command` is the program itself when empty.
+    [[nodiscard]] static interactive_program on_pipes(const std::vector<std::string>& command = {});
     [[nodiscard]] static interactive_program on_terminal(const std::vector<std::string>& command);
     interactive_program(const interactive_program&) = delete;
     interactive_program& operator=(const interactive_program&) = delete;

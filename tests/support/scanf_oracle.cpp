@@ -52,31 +52,35 @@ std::string printable(std::string_view bytes) {
     return text;
 }
 
-std::string disagreement(std::string_view input) {
+library_scan scan_by_the_c_library(std::string_view input) {
     const std::string text(input);
-    std::array<int, 3> library{-7, -7, -7};
-    int library_taken = -1;
+    library_scan scan{0, {-7, -7, -7}, -1, first_out_of_range(text)};
     const int converted = std::sscanf(  // NOLINT(cert-err34-c): the C library is the oracle
-        text.c_str(), "%d /%d /%d%n", library.data(), &library[1], &library[2], &library_taken);
-    const int out_of_range_at = first_out_of_range(text);
-    const int library_stored = std::min(std::max(converted, 0), out_of_range_at);
-    const scan_outcome expected = out_of_range_at < 3   ? scan_outcome::out_of_range
-                                  : library_stored == 3 ? scan_outcome::complete
-                                                        : scan_outcome::mismatch;
+        text.c_str(), "%d /%d /%d%n", scan.values.data(), &scan.values[1], &scan.values[2],
+        &scan.taken);
+    scan.stored = std::min(std::max(converted, 0), scan.out_of_range_at);
+    return scan;
+}
+
+std::string disagreement(std::string_view input) {
+    const library_scan library = scan_by_the_c_library(input);
+    const scan_outcome expected = library.out_of_range_at < 3 ? scan_outcome::out_of_range
+                                  : library.stored == 3       ? scan_outcome::complete
+                                                              : scan_outcome::mismatch;
 
     const scanned_date ours = scan_date(input);
     const std::array<int, 3> our_values{ours.date.month, ours.date.day, ours.date.year};
-    const bool same =
-        ours.outcome == expected && ours.stored == library_stored &&
-        std::equal(library.begin(), library.begin() + library_stored, our_values.begin()) &&
-        (expected != scan_outcome::complete ||
-         ours.taken == static_cast<std::size_t>(library_taken));
+    const bool same = ours.outcome == expected && ours.stored == library.stored &&
+                      std::equal(library.values.begin(), library.values.begin() + library.stored,
+                                 our_values.begin()) &&
+                      (expected != scan_outcome::complete ||
+                       ours.taken == static_cast<std::size_t>(library.taken));
     if (same) {
         return {};
     }
     return "input \"" + printable(input) + "\": sscanf " +
-           describe(library_stored, library, library_taken) +
-           (out_of_range_at < 3 ? " before a number out of range" : "") + "; ours " +
+           describe(library.stored, library.values, library.taken) +
+           (library.out_of_range_at < 3 ? " before a number out of range" : "") + "; ours " +
            describe(ours.stored, our_values, static_cast<long>(ours.taken)) +
            (ours.outcome == scan_outcome::out_of_range ? " and refused a number" : "");
 }

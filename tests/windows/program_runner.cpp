@@ -7,6 +7,7 @@
 #include <thread>
 #include <utility>
 #include <windows.h>
+#include <winsock2.h>
 
 namespace {
 
@@ -112,6 +113,47 @@ pipe_ends new_pipe(bool program_reads) {
     return ends;
 }
 
+// A socket on the loopback that holds `input`, as a stream whose writer has shut down or as one
+// datagram; the writer's socket goes at once, the datagram stays queued.
+owned_handle socket_holding(std::string_view input, int type) {
+    static const bool started = [] {
+        WSADATA data{};
+        return WSAStartup(MAKEWORD(2, 2), &data) == 0;
+    }();
+    if (!started) {
+        return {};
+    }
+    // Without overlapped I/O, so that the program's ReadFile waits for what it reads.
+    const auto open = [type] { return WSASocketW(AF_INET, type, 0, nullptr, 0, 0); };
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    int size = sizeof(address);
+    auto* const named = reinterpret_cast<sockaddr*>(&address);
+    const SOCKET receiver = open();
+    const SOCKET sender = open();
+    bool made = bind(receiver, named, size) == 0 && getsockname(receiver, named, &size) == 0 &&
+                (type != SOCK_STREAM || listen(receiver, 1) == 0) &&
+                connect(sender, named, size) == 0;
+    SOCKET given = receiver;
+    if (type == SOCK_STREAM) {
+        given = made ? accept(receiver, nullptr, nullptr) : INVALID_SOCKET;
+        closesocket(receiver);
+    }
+    made = made && given != INVALID_SOCKET &&
+           send(sender, input.data(), static_cast<int>(input.size()), 0) ==
+               static_cast<int>(input.size());
+    closesocket(sender);
+    if (!made) {
+        closesocket(given);
+        return {};
+    }
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): a socket is a handle, given as a number
+    auto* const handle = reinterpret_cast<HANDLE>(given);
+    SetHandleInformation(handle, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
+    return owned_handle(handle);
+}
+
 // The program's standard input. The test keeps this very handle and reads what is left of the
 // input through it afterwards: an inherited handle shares the file's position with it.
 owned_handle prepare_input(std::string_view input, input_from in) {
@@ -137,6 +179,10 @@ owned_handle prepare_input(std::string_view input, input_from in) {
             return {};
         case input_from::write_only_file:
             return temporary_file(GENERIC_WRITE);
+        case input_from::stream_socket:
+            return socket_holding(input, SOCK_STREAM);
+        case input_from::datagram_socket:
+            return socket_holding(input, SOCK_DGRAM);
     }
     return {};
 }
@@ -191,6 +237,26 @@ std::uint32_t wait_for_exit(const started_program& program) {
     return status;
 }
 
+// A program's standard output and error, in temporary files read back after it ends.
+struct output_files {
+    owned_handle out = temporary_file(GENERIC_READ | GENERIC_WRITE);
+    owned_handle err = temporary_file(GENERIC_READ | GENERIC_WRITE);
+
+    [[nodiscard]] LONGLONG written() const {
+        LARGE_INTEGER size{};
+        return GetFileSizeEx(out.get(), &size) != 0 ? size.QuadPart : 0;
+    }
+    [[nodiscard]] program_run collect(std::uint32_t status) const {
+        return {status, read_file_from_start(out.get()), read_file_from_start(err.get()), {}};
+    }
+};
+
+// The bytes waiting in a pipe; none where it cannot be peeked at.
+DWORD waiting_bytes(HANDLE pipe) {
+    DWORD waiting = 0;
+    return PeekNamedPipe(pipe, nullptr, 0, nullptr, &waiting, nullptr) != 0 ? waiting : 0;
+}
+
 }  // namespace
 
 program_run run(std::string_view input, input_from in, output_to out) {
@@ -205,7 +271,8 @@ program_run run(std::string_view input, input_from in, output_to out) {
     if (out == output_to::file) {
         result.out = read_file_from_start(standard_output.get());
     }
-    if (in == input_from::file || in == input_from::pipe) {
+    // A datagram socket has no end to read to.
+    if (in == input_from::file || in == input_from::pipe || in == input_from::stream_socket) {
         result.rest = read_rest(standard_input.get());
     }
     return result;
@@ -213,17 +280,58 @@ program_run run(std::string_view input, input_from in, output_to out) {
 
 program_run run_with_pieces(const std::vector<std::string>& pieces,
                             std::chrono::milliseconds pause) {
+    return run_sharing_pipe(pieces, pause, 1).front();
+}
+
+std::vector<program_run> run_sharing_pipe(const std::vector<std::string>& pieces,
+                                          std::chrono::milliseconds pause, std::size_t runs) {
     pipe_ends input = new_pipe(true);
-    owned_handle standard_output = temporary_file(GENERIC_READ | GENERIC_WRITE);
-    owned_handle standard_error = temporary_file(GENERIC_READ | GENERIC_WRITE);
-    const started_program program =
-        start(input.program_end.get(), standard_output.get(), standard_error.get());
+    std::vector<output_files> outputs(runs);
+    std::vector<started_program> programs;
+    programs.reserve(runs);
+    for (const output_files& output : outputs) {
+        programs.push_back(start(input.program_end.get(), output.out.get(), output.err.get()));
+    }
+    // Every run is about to read once it has written its prompt, so that they meet at the pipe.
+    for (const output_files& output : outputs) {
+        for (int tries = 0; tries < 3000 && output.written() == 0; ++tries) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
     for (const std::string& piece : pieces) {
         std::this_thread::sleep_for(pause);
         write_all(input.test_end.get(), piece);
     }
     input.test_end.reset();
-    const std::uint32_t status = wait_for_exit(program);
-    return {status, read_file_from_start(standard_output.get()),
-            read_file_from_start(standard_error.get()), read_rest(input.program_end.get())};
+    std::vector<program_run> results;
+    results.reserve(runs);
+    for (std::size_t i = 0; i < runs; ++i) {
+        results.push_back(outputs[i].collect(wait_for_exit(programs[i])));
+    }
+    const std::string rest = read_rest(input.program_end.get());
+    for (program_run& result : results) {
+        result.rest = rest;
+    }
+    return results;
+}
+
+program_run run_after_holder_killed(std::string_view first, std::string_view then) {
+    pipe_ends input = new_pipe(true);
+    write_all(input.test_end.get(), first);
+    const output_files holder_output;
+    const started_program holder =
+        start(input.program_end.get(), holder_output.out.get(), holder_output.err.get());
+    // The holder has consumed what it was given once the pipe is empty.
+    for (int tries = 0; tries < 3000 && waiting_bytes(input.program_end.get()) != 0; ++tries) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    const output_files output;
+    const started_program next = start(input.program_end.get(), output.out.get(), output.err.get());
+    TerminateProcess(holder.process.get(), timed_out);
+    WaitForSingleObject(holder.process.get(), INFINITE);
+    write_all(input.test_end.get(), then);
+    input.test_end.reset();
+    program_run result = output.collect(wait_for_exit(next));
+    result.rest = read_rest(input.program_end.get());
+    return result;
 }

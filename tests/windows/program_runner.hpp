@@ -15,6 +15,8 @@ enum class input_from {
     nul_device,       // NUL: a character device that is not a console
     no_handle,        // no standard input at all
     write_only_file,  // a handle that may not be read
+    stream_socket,    // a TCP connection over the loopback, written in full and shut down
+    datagram_socket,  // a UDP socket on the loopback that holds the input as one datagram
 };
 enum class output_to {
     file,                 // a temporary file, read back after the run
@@ -41,3 +43,14 @@ struct program_run {
 // so that the program waits for the date's bytes as they come; closes the pipe after the last.
 [[nodiscard]] program_run run_with_pieces(const std::vector<std::string>& pieces,
                                           std::chrono::milliseconds pause);
+
+// As run_with_pieces, with `runs` programs started at once on the one pipe, each inheriting the
+// same handle; each run's `rest` is what all of them left.
+[[nodiscard]] std::vector<program_run> run_sharing_pipe(const std::vector<std::string>& pieces,
+                                                        std::chrono::milliseconds pause,
+                                                        std::size_t runs);
+
+// Starts a program on a pipe that holds `first`, ends it once it has consumed all of that (it
+// then holds its turn on the pipe, waiting for the rest of its date), starts another, writes
+// `then` and closes the pipe; gives the second's run.
+[[nodiscard]] program_run run_after_holder_killed(std::string_view first, std::string_view then);

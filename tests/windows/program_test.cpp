@@ -5,6 +5,7 @@
 #include "program_runner.hpp"
 #include "scanf_oracle.hpp"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -83,6 +84,63 @@ TEST(WindowsProgram, WaitsForADateThatArrivesInPieces) {
         EXPECT_EQ(run.out, row.out) << report("", run);
         EXPECT_EQ(run.rest, row.rest) << report("", run);
     }
+}
+
+// Two runs started at once on one pipe take turns: every date written is answered once, by one
+// of them, also where equal bytes stand elsewhere in the pipe, a date is split across writes or
+// the writer pauses; what neither needed stays in the pipe.
+TEST(WindowsProgram, TwoRunsOnOnePipeEachAnswerADateOfTheirOwn) {
+    const std::string first = "Dated this 1st day of January, 2001.\r\n";
+    const std::string second = "Dated this 1st day of January, 2012.\r\n";
+    const struct {
+        std::string_view what;
+        std::vector<std::string> pieces;
+        std::chrono::milliseconds pause;
+        std::string rest;
+    } rows[] = {
+        {"equal bytes at another place", {"\n1/1/1\n1/1/12\n"}, 0ms, "\n"},
+        {"split within the numbers", {"\n1/1/", "1\n1/1/1", "2 rest"}, 0ms, " rest"},
+        {"a writer that pauses", {"\n1/1/1\n", "1/1/12\n"}, 50ms, "\n"},
+    };
+    constexpr int rounds = 8;
+    for (const auto& row : rows) {
+        for (int round = 0; round < rounds; ++round) {
+            SCOPED_TRACE(std::string(row.what) + ", round " + std::to_string(round));
+            const std::vector<program_run> runs = run_sharing_pipe(row.pieces, row.pause, 2);
+            std::vector<std::string> answers;
+            for (const program_run& run : runs) {
+                EXPECT_EQ(run.exit_status, 0U) << report("", run);
+                EXPECT_EQ(run.err, "") << report("", run);
+                answers.push_back(run.out);
+            }
+            std::sort(answers.begin(), answers.end());
+            EXPECT_EQ(answers, (std::vector{prompt + first, prompt + second}));
+            EXPECT_EQ(runs.front().rest, row.rest);
+        }
+    }
+}
+
+// A run that dies holding its turn gives it up: the next run reads the date that follows.
+TEST(WindowsProgram, ARunKilledInItsTurnDoesNotBlockTheNext) {
+    const program_run run = run_after_holder_killed("7/1", "\n8/1/20\n");
+    EXPECT_EQ(run.out, prompt + "Dated this 1st day of August, 2020.\r\n") << report("", run);
+    EXPECT_EQ(run.exit_status, 0U) << report("", run);
+    EXPECT_EQ(run.rest, "\n");
+}
+
+// A socket cannot be peeked at: a stream is read a byte at a time, and the byte after the date
+// goes with it; of a datagram, which one read of a byte would cut, nothing is taken as a date.
+TEST(WindowsProgram, ReadsASocketExactlyOrRefusesIt) {
+    const std::string input = "7/19/14 rest\r\n";
+    const program_run stream = ::run(input, input_from::stream_socket);
+    EXPECT_EQ(stream.out, prompt + answer) << report(input, stream);
+    EXPECT_EQ(stream.exit_status, 0U) << report(input, stream);
+    EXPECT_EQ(stream.rest, "rest\r\n") << report(input, stream);
+    const program_run datagram = ::run(input, input_from::datagram_socket);
+    EXPECT_EQ(datagram.out, prompt) << report(input, datagram);
+    const std::string cut = failure("read error", ERROR_MORE_DATA);
+    EXPECT_EQ(datagram.err, cut) << report(input, datagram);
+    EXPECT_EQ(datagram.exit_status, 1U) << report(input, datagram);
 }
 
 TEST(WindowsProgram, ReportsHandlesItCannotUseInTheSystemsWords) {
