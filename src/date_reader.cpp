@@ -100,7 +100,8 @@ void close_source(const input_source& source) noexcept {
 }
 
 bool is_line_end(const input_source& source, char byte) noexcept {
-    return std::ranges::find(source.line_ends, byte) != source.line_ends.end();
+    return std::find(source.line_ends.begin(), source.line_ends.end(), byte) !=
+           source.line_ends.end();
 }
 
 look_result look_at_pipe(input_source& source, std::span<char> buffer) noexcept {
@@ -167,7 +168,8 @@ std::optional<read_failure> as_looked(ssize_t got, std::span<const char> consume
     if (got < 0) {
         return read_failure{read_outcome::read_error, static_cast<int>(-got)};
     }
-    if (!std::ranges::equal(consumed.first(static_cast<std::size_t>(got)), looked)) {
+    const std::span<const char> got_bytes = consumed.first(static_cast<std::size_t>(got));
+    if (!std::equal(got_bytes.begin(), got_bytes.end(), looked.begin(), looked.end())) {
         return read_failure{read_outcome::consumed_by_another};
     }
     return std::nullopt;

@@ -355,6 +355,13 @@ TEST(Program, ReadsLongRunsInFlatMemory) {
         {"a number of many digits", R"(7/19/ 1 '')", prompt, too_large, 1},
     };
     for (const std::string_view fed_by : {"file", "pipe"}) {
+        // What the same run without its long run takes: the instrumentation's own memory (a
+        // sanitizer's shadow, its run-time library) is not the reader's, and stays flat too.
+        const long baseline_kib =
+            run_script(
+                scenario_command("long-run", std::string(fed_by) + R"( 0 '' ' ' '7/19/14\n')"), "",
+                input_from::closed)
+                .peak_kib;
         // A pipe read a byte at a time takes a system call a byte: there a run a little beyond
         // the bound of 16 MiB shows as much, and one row, since every row takes the reader's
         // same path through such a pipe (the file's rows hold the scanner's runs).
@@ -369,9 +376,7 @@ TEST(Program, ReadsLongRunsInFlatMemory) {
             EXPECT_EQ(run.out, row.out);
             EXPECT_EQ(run.err, row.err);
             EXPECT_EQ(run.exit_status, row.exit_status);
-#if !defined(__SANITIZE_ADDRESS__)  // the sanitizer's shadow memory is not the program's
-            EXPECT_LT(run.peak_kib, 16 * 1024);
-#endif
+            EXPECT_LT(run.peak_kib, baseline_kib + 16 * 1024);
         }
     }
 }
