@@ -7,10 +7,12 @@
 
 # Sets <reason> to the first line of the failed test link's <output> that says why.
 function(date_link_refusal output reason)
-    if(output MATCHES "[^\n]*error: [^\n]*")
-        set(${reason} "the toolchain refused: ${CMAKE_MATCH_0}" PARENT_SCOPE)
-    elseif(output MATCHES "[^\n]*ld[.a-z]*: [^\n]*")
+    # The linker's own words first, not the driver's summary of them.
+    string(REGEX REPLACE "[^\n]*(linker command failed|ld returned)[^\n]*" "" output "${output}")
+    if(output MATCHES "[^\n]*ld[.a-z]*: [^\n]*")
         set(${reason} "the linker refused: ${CMAKE_MATCH_0}" PARENT_SCOPE)
+    elseif(output MATCHES "[^\n]*error: [^\n]*")
+        set(${reason} "the toolchain refused: ${CMAKE_MATCH_0}" PARENT_SCOPE)
     else()
         set(${reason} "the test link failed" PARENT_SCOPE)
     endif()
@@ -99,8 +101,9 @@ function(date_check_leak_checker result)
 endfunction()
 
 # Sets <result> to whether a program with the C library links and runs under the build's flags
-# when linked with <link_option> (-static-pie or -static), and <reason> to why not.
-function(date_check_static_program result reason link_option)
+# when linked with <link_option> (-static-pie, -static, or "" for the shared C library), and
+# <reason> to why not. The program is left in program<link_option> in the current binary folder.
+function(date_check_linked_program result reason link_option)
     set(name program${link_option})
     set(program ${CMAKE_CURRENT_BINARY_DIR}/${name})
     set(compile_options "")
@@ -117,6 +120,17 @@ function(date_check_static_program result reason link_option)
         date_link_refusal("${output}" refusal)
         set(${reason} "${refusal}" PARENT_SCOPE)
         return()
+    endif()
+    # A driver that links its own way (zig's) may take a static link's option and ignore it.
+    if(link_option AND CMAKE_READELF)
+        execute_process(COMMAND ${CMAKE_READELF} -lW ${program} OUTPUT_VARIABLE headers
+            ERROR_QUIET)
+        if(headers MATCHES "INTERP")
+            set(${result} OFF PARENT_SCOPE)
+            set(${reason} "the toolchain links a program with a loader for ${link_option}"
+                PARENT_SCOPE)
+            return()
+        endif()
     endif()
     date_run_probe(${program} ran why)
     set(${result} ${ran} PARENT_SCOPE)
@@ -137,3 +151,18 @@ function(date_check_static_program result reason link_option)
     endif()
 endfunction()
 
+
+# Sets <result> to whether <program>, a test program built as the program is, exits at once and
+# says nothing where no descriptor is free and no file may grow: a profile's or coverage's
+# run-time library, which writes its counts at exit, cannot.
+function(date_check_quiet_at_exit program result)
+    set(${result} ON PARENT_SCOPE)
+    if(CMAKE_CROSSCOMPILING)
+        return()
+    endif()
+    execute_process(COMMAND sh -c "ulimit -f 0 && ulimit -n 3 && exec \"$0\"" ${program}
+        RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+    if(NOT status STREQUAL "0" OR NOT "${out}${err}" STREQUAL "")
+        set(${result} OFF PARENT_SCOPE)
+    endif()
+endfunction()

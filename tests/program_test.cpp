@@ -21,6 +21,12 @@ const std::string answer = prompt + "Dated this 19th day of July, 2014.\n";
 const std::string second_answer = prompt + "Dated this 1st day of August, 2020.\n";
 constexpr bool program_loads_libraries = DATE_PROGRAM_LOADS_LIBRARIES;
 constexpr bool program_is_emulated = DATE_PROGRAM_EMULATED;
+// A profile's or coverage's run-time library writes its counts at exit, which needs a
+// descriptor and a file that may grow.
+constexpr bool program_quiet_at_exit = DATE_PROGRAM_QUIET_AT_EXIT;
+const std::string limits_bind_its_counts =
+    "skipped, because the flags' run-time library writes its counts at exit, which the limits "
+    "refuse";
 // Where the system cannot copy a pipe (tee), a pipe is read a byte at a time.
 constexpr bool pipes_copied = DATE_PIPES_COPIED;
 
@@ -239,6 +245,9 @@ void expect_runs(std::span<const script_case> cases) {
 // Inputs and limits that a hostile user or system can set up, each made by a scenario in
 // tests/scenarios; the scenario's standard output and the program's messages.
 TEST(Program, HoldsUnderOddInputsAndTightLimits) {
+    if (!program_quiet_at_exit) {
+        GTEST_SKIP() << limits_bind_its_counts;
+    }
     const script_case rows[] = {
         {"a file that reaches its size limit in the middle of the answer",
          scenario_command("output-reaches-file-size-limit"), "Dated this 19th day ",
@@ -323,6 +332,9 @@ TEST(Program, HoldsUnderLimitsSetBeforeItStarts) {
 TEST(Program, HoldsWithoutDescriptorsToSpare) {
     if (program_is_emulated || program_loads_libraries) {
         GTEST_SKIP() << limits_bind_another;
+    }
+    if (!program_quiet_at_exit) {
+        GTEST_SKIP() << limits_bind_its_counts;
     }
     const script_case rows[] = {
         {"no descriptor to wait with", scenario_command("no-descriptor-to-wait-with"), prompt,
