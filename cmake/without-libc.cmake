@@ -66,7 +66,7 @@ function(date_check_link_without_libc result reason)
             "-DCMAKE_CXX_FLAGS_${upper}=${CMAKE_CXX_FLAGS_${upper}}"
             "-DCMAKE_EXE_LINKER_FLAGS=${CMAKE_EXE_LINKER_FLAGS}"
             "-DCMAKE_BUILD_TYPE=${configuration}"
-            "-DCMAKE_RUNTIME_OUTPUT_DIRECTORY=${probe}"
+            "-DCMAKE_RUNTIME_OUTPUT_DIRECTORY=$<1:${probe}>"  # no folder of a configuration
             "-DDATE_LEAN_RUNTIME_OPTIONS=${lean_options}"
             "-DDATE_HARDENING_OPTIONS=${hardening_options}"
             "-DDATE_HARDENING_LINK_OPTIONS=${hardening_link_options}"
