@@ -9,7 +9,9 @@
 function(date_link_refusal output reason)
     # The linker's own words first, not the driver's summary of them.
     string(REGEX REPLACE "[^\n]*(linker command failed|ld returned)[^\n]*" "" output "${output}")
-    if(output MATCHES "[^\n]*ld[.a-z]*: [^\n]*")
+    if(output MATCHES "[^\n]*undefined (reference|symbol)[^\n]*")
+        set(${reason} "the linker refused: ${CMAKE_MATCH_0}" PARENT_SCOPE)
+    elseif(output MATCHES "[^\n]*ld[.a-z]*: [^\n]*")
         set(${reason} "the linker refused: ${CMAKE_MATCH_0}" PARENT_SCOPE)
     elseif(output MATCHES "[^\n]*error: [^\n]*")
         set(${reason} "the toolchain refused: ${CMAKE_MATCH_0}" PARENT_SCOPE)
