@@ -152,19 +152,3 @@ function(date_check_linked_program result reason link_option)
         endif()
     endif()
 endfunction()
-
-
-# Sets <result> to whether <program>, a test program built as the program is, exits at once and
-# says nothing where no descriptor is free and no file may grow: a profile's or coverage's
-# run-time library, which writes its counts at exit, cannot.
-function(date_check_quiet_at_exit program result)
-    set(${result} ON PARENT_SCOPE)
-    if(CMAKE_CROSSCOMPILING)
-        return()
-    endif()
-    execute_process(COMMAND sh -c "ulimit -f 0 && ulimit -n 3 && exec \"$0\"" ${program}
-        RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
-    if(NOT status STREQUAL "0" OR NOT "${out}${err}" STREQUAL "")
-        set(${result} OFF PARENT_SCOPE)
-    endif()
-endfunction()
