@@ -10,6 +10,11 @@ suite_needs=(
     groff:groff-base man:man-db mandoc:mandoc dpkg-deb:dpkg dpkg-shlibdeps:dpkg-dev
     lintian:lintian clang++:clang ld.lld:lld strace:strace shellcheck:shellcheck
     clang-tidy:clang-tidy clang-format:clang-format
+    # The builds with libc++ 14, whose tests build GoogleTest from its sources, and with zig,
+    # which npm installs.
+    clang++-14:clang-14 /usr/lib/llvm-14/lib/libc++.so:libc++-14-dev
+    /usr/lib/llvm-14/lib/libc++abi.so:libc++abi-14-dev
+    /usr/src/googletest/CMakeLists.txt:googletest npm:npm
 )
 debian_package_needs=(dpkg-buildpackage:dpkg-dev dh:debhelper lintian:lintian)
 # The toolchains for other systems come without the packages they recommend. GoogleTest is

@@ -58,12 +58,14 @@ function(date_check_link_without_libc result reason)
         set(configuration ${CMAKE_TRY_COMPILE_CONFIGURATION})
     endif()
     string(TOUPPER "${configuration}" upper)
+    # The compiler with the words that came with it (CXX="zig c++").
+    separate_arguments(compiler_words UNIX_COMMAND "${CMAKE_CXX_COMPILER_ARG1}")
     set(probe ${CMAKE_CURRENT_BINARY_DIR}/without-libc-probe)
     try_compile(linked PROJECT without_libc_probe SOURCE_DIR ${PROJECT_SOURCE_DIR}/cmake/probe
         BINARY_DIR ${probe} TARGET probe NO_CACHE
         CMAKE_FLAGS
             -DDATE_SOURCE_DIR=${PROJECT_SOURCE_DIR}
-            -DCMAKE_CXX_COMPILER=${CMAKE_CXX_COMPILER}
+            "-DCMAKE_CXX_COMPILER=${CMAKE_CXX_COMPILER};${compiler_words}"
             "-DCMAKE_CXX_FLAGS=${CMAKE_CXX_FLAGS}"
             "-DCMAKE_CXX_FLAGS_${upper}=${CMAKE_CXX_FLAGS_${upper}}"
             "-DCMAKE_EXE_LINKER_FLAGS=${CMAKE_EXE_LINKER_FLAGS}"
