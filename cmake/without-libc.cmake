@@ -53,11 +53,7 @@ function(date_check_link_without_libc result reason)
             set(${list} "")
         endif()
     endforeach()
-    set(configuration ${CMAKE_BUILD_TYPE})
-    if(NOT configuration)
-        set(configuration ${CMAKE_TRY_COMPILE_CONFIGURATION})
-    endif()
-    string(TOUPPER "${configuration}" upper)
+    string(TOUPPER "${CMAKE_TRY_COMPILE_CONFIGURATION}" upper)
     # The compiler with the words that came with it (CXX="zig c++").
     separate_arguments(compiler_words UNIX_COMMAND "${CMAKE_CXX_COMPILER_ARG1}")
     set(probe ${CMAKE_CURRENT_BINARY_DIR}/without-libc-probe)
@@ -69,7 +65,7 @@ function(date_check_link_without_libc result reason)
             "-DCMAKE_CXX_FLAGS=${CMAKE_CXX_FLAGS}"
             "-DCMAKE_CXX_FLAGS_${upper}=${CMAKE_CXX_FLAGS_${upper}}"
             "-DCMAKE_EXE_LINKER_FLAGS=${CMAKE_EXE_LINKER_FLAGS}"
-            "-DCMAKE_BUILD_TYPE=${configuration}"
+            "-DCMAKE_BUILD_TYPE=${CMAKE_TRY_COMPILE_CONFIGURATION}"
             "-DCMAKE_RUNTIME_OUTPUT_DIRECTORY=$<1:${probe}>"  # no folder of a configuration
             "-DDATE_LEAN_RUNTIME_OPTIONS=${lean_options}"
             "-DDATE_HARDENING_OPTIONS=${hardening_options}"
@@ -108,19 +104,22 @@ endfunction()
 # when linked with <link_option> (-static-pie, -static, or "" for the shared C library), and
 # <reason> to why not. The program is left in program<link_option> in the current binary folder.
 function(date_check_linked_program result reason link_option)
-    set(name program${link_option})
-    set(program ${CMAKE_CURRENT_BINARY_DIR}/${name})
+    set(program ${CMAKE_CURRENT_BINARY_DIR}/program${link_option})
+    set(linked "linked ${link_option}")
+    if(NOT link_option)
+        set(linked "linked with the shared C library")
+    endif()
     set(compile_options "")
     if(link_option STREQUAL -static-pie)
         set(compile_options -fPIE)
     endif()
-    try_compile(linked SOURCES ${PROJECT_SOURCE_DIR}/cmake/probe/program.cpp NO_CACHE
+    try_compile(built SOURCES ${PROJECT_SOURCE_DIR}/cmake/probe/program.cpp NO_CACHE
         COMPILE_DEFINITIONS ${compile_options}
         LINK_OPTIONS ${link_option}
         OUTPUT_VARIABLE output
         COPY_FILE ${program})
-    set(${result} ${linked} PARENT_SCOPE)
-    if(NOT linked)
+    set(${result} ${built} PARENT_SCOPE)
+    if(NOT built)
         date_link_refusal("${output}" refusal)
         set(${reason} "${refusal}" PARENT_SCOPE)
         return()
@@ -138,7 +137,7 @@ function(date_check_linked_program result reason link_option)
     endif()
     date_run_probe(${program} ran why)
     set(${result} ${ran} PARENT_SCOPE)
-    set(${reason} "a test program linked ${link_option} ${why}" PARENT_SCOPE)
+    set(${reason} "a test program ${linked} ${why}" PARENT_SCOPE)
     # An install that strips would leave a program as it is, and still succeed, where the
     # strip tool cannot strip it: llvm-strip 14 refuses a static program that is not
     # position-independent (its IRELATIVE relocations).
@@ -149,7 +148,7 @@ function(date_check_linked_program result reason link_option)
         if(NOT status STREQUAL "0")
             string(REGEX MATCH "[^\n]+" first_line "${err}")
             set(${result} OFF PARENT_SCOPE)
-            set(${reason} "${CMAKE_STRIP} cannot strip a program linked ${link_option} \
+            set(${reason} "${CMAKE_STRIP} cannot strip a program ${linked} \
 (${first_line}; -DCMAKE_STRIP= may name binutils' strip)" PARENT_SCOPE)
         endif()
     endif()
