@@ -10,11 +10,10 @@ suite_needs=(
     groff:groff-base man:man-db mandoc:mandoc dpkg-deb:dpkg dpkg-shlibdeps:dpkg-dev
     lintian:lintian clang++:clang ld.lld:lld strace:strace shellcheck:shellcheck
     clang-tidy:clang-tidy clang-format:clang-format
-    # The builds with libc++ 14, whose tests build GoogleTest from its sources, and with zig,
-    # which npm installs.
+    # The build with libc++ 14, whose tests build GoogleTest from its sources.
     clang++-14:clang-14 /usr/lib/llvm-14/lib/libc++.so:libc++-14-dev
     /usr/lib/llvm-14/lib/libc++abi.so:libc++abi-14-dev
-    /usr/src/googletest/CMakeLists.txt:googletest npm:npm
+    /usr/src/googletest/CMakeLists.txt:googletest
 )
 debian_package_needs=(dpkg-buildpackage:dpkg-dev dh:debhelper lintian:lintian)
 # The toolchains for other systems come without the packages they recommend. GoogleTest is
