@@ -10,6 +10,10 @@ suite_needs=(
     groff:groff-base man:man-db mandoc:mandoc dpkg-deb:dpkg dpkg-shlibdeps:dpkg-dev
     lintian:lintian clang++:clang ld.lld:lld strace:strace shellcheck:shellcheck
     clang-tidy:clang-tidy clang-format:clang-format
+    # The build with libc++ 14, whose tests build GoogleTest from its sources.
+    clang++-14:clang-14 /usr/lib/llvm-14/lib/libc++.so:libc++-14-dev
+    /usr/lib/llvm-14/lib/libc++abi.so:libc++abi-14-dev
+    /usr/src/googletest/CMakeLists.txt:googletest
 )
 debian_package_needs=(dpkg-buildpackage:dpkg-dev dh:debhelper lintian:lintian blhc:blhc)
 # makepkg packs with bsdtar and runs package() under fakeroot.

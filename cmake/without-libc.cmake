@@ -1,32 +1,82 @@
 # SPDX-License-Identifier: MIT
-# Whether the build's compiler, flags and linker can link a program without the C library, as
-# the program's own start-up is linked: a test link of a small program. Flags that instrument
-# the code (coverage, sanitizers, profiling, instrumented functions, trapping arithmetic) call a
-# run-time library, which needs the C library.
+# What configure asks of the build's compiler, flags and linker before it picks how the program
+# is linked: each question is a test program (cmake/probe) built and linked as the program will
+# be, and run, unless the build is a cross build. Flags that instrument the code (coverage,
+# sanitizers, profiling, instrumented functions, trapping arithmetic) call a run-time library,
+# which needs the C library; some of those libraries cannot start in a static program.
 
-# Sets <result> to whether the test link passed and, when it did not, <reason> to what stopped
-# it (the functions that the flags call, or the linker's complaint) and <runtime_needed> to
-# whether it was functions of a run-time library.
-function(date_check_link_without_libc result reason runtime_needed)
-    set(${runtime_needed} OFF PARENT_SCOPE)
-    set(options -fPIE)
-    foreach(target IN ITEMS lean_runtime hardening)
-        get_target_property(target_options ${target} INTERFACE_COMPILE_OPTIONS)
-        if(target_options)
-            list(APPEND options ${target_options})
+# Sets <reason> to the first line of the failed test link's <output> that says why.
+function(date_link_refusal output reason)
+    # The linker's own words first, not the driver's summary of them.
+    string(REGEX REPLACE "[^\n]*(linker command failed|ld returned)[^\n]*" "" output "${output}")
+    if(output MATCHES "[^\n]*undefined (reference|symbol)[^\n]*")
+        set(${reason} "the linker refused: ${CMAKE_MATCH_0}" PARENT_SCOPE)
+    elseif(output MATCHES "[^\n]*ld[.a-z]*: [^\n]*")
+        set(${reason} "the linker refused: ${CMAKE_MATCH_0}" PARENT_SCOPE)
+    elseif(output MATCHES "[^\n]*error: [^\n]*")
+        set(${reason} "the toolchain refused: ${CMAKE_MATCH_0}" PARENT_SCOPE)
+    else()
+        set(${reason} "the test link failed" PARENT_SCOPE)
+    endif()
+endfunction()
+
+# Runs the test program <program> and sets <result> to whether it exited with status 0, and
+# <reason> to how it ended otherwise. A cross build cannot run it: the link alone answers there.
+function(date_run_probe program result reason)
+    set(${result} ON PARENT_SCOPE)
+    if(CMAKE_CROSSCOMPILING)
+        return()
+    endif()
+    execute_process(COMMAND ${program} RESULT_VARIABLE status OUTPUT_QUIET ERROR_VARIABLE err)
+    if(NOT status STREQUAL "0")
+        if(status MATCHES "^[0-9]+$")
+            set(status "status ${status}")
+        endif()
+        string(REGEX MATCH "[^\n]+" first_line "${err}")
+        if(first_line)
+            string(APPEND status ": ${first_line}")
+        endif()
+        set(${result} OFF PARENT_SCOPE)
+        set(${reason} "stops at start (${status})" PARENT_SCOPE)
+    endif()
+endfunction()
+
+# Sets <result> to whether a program on the own start-up links and runs under the build's
+# flags, and when it does not, <reason> to what stopped it (the functions that the flags call,
+# or the toolchain's complaint).
+function(date_check_link_without_libc result reason)
+    get_target_property(lean_options lean_runtime INTERFACE_COMPILE_OPTIONS)
+    get_target_property(hardening_options hardening INTERFACE_COMPILE_OPTIONS)
+    get_target_property(hardening_link_options hardening INTERFACE_LINK_OPTIONS)
+    foreach(list IN ITEMS lean_options hardening_options hardening_link_options)
+        if(NOT ${list})
+            set(${list} "")
         endif()
     endforeach()
-    if(CMAKE_BUILD_TYPE)
-        set(CMAKE_TRY_COMPILE_CONFIGURATION ${CMAKE_BUILD_TYPE})
-    endif()
-    try_compile(linked ${CMAKE_CURRENT_BINARY_DIR}/without-libc-probe
-        SOURCES ${PROJECT_SOURCE_DIR}/cmake/without-libc-probe.cpp
-                ${DATE_START_UP_FOLDER}/runtime_support.cpp
-        COMPILE_DEFINITIONS ${options} -fno-builtin
-        LINK_OPTIONS -static-pie -nostdlib
+    string(TOUPPER "${CMAKE_TRY_COMPILE_CONFIGURATION}" upper)
+    # The compiler with the words that came with it (CXX="zig c++").
+    separate_arguments(compiler_words UNIX_COMMAND "${CMAKE_CXX_COMPILER_ARG1}")
+    set(probe ${CMAKE_CURRENT_BINARY_DIR}/without-libc-probe)
+    try_compile(linked PROJECT without_libc_probe SOURCE_DIR ${PROJECT_SOURCE_DIR}/cmake/probe
+        BINARY_DIR ${probe} TARGET probe NO_CACHE
+        CMAKE_FLAGS
+            -DDATE_SOURCE_DIR=${PROJECT_SOURCE_DIR}
+            -DDATE_START_UP_FOLDER=${DATE_START_UP_FOLDER}
+            "-DCMAKE_CXX_COMPILER=${CMAKE_CXX_COMPILER};${compiler_words}"
+            "-DCMAKE_CXX_FLAGS=${CMAKE_CXX_FLAGS}"
+            "-DCMAKE_CXX_FLAGS_${upper}=${CMAKE_CXX_FLAGS_${upper}}"
+            "-DCMAKE_EXE_LINKER_FLAGS=${CMAKE_EXE_LINKER_FLAGS}"
+            "-DCMAKE_BUILD_TYPE=${CMAKE_TRY_COMPILE_CONFIGURATION}"
+            "-DCMAKE_RUNTIME_OUTPUT_DIRECTORY=$<1:${probe}>"  # no folder of a configuration
+            "-DDATE_LEAN_RUNTIME_OPTIONS=${lean_options}"
+            "-DDATE_HARDENING_OPTIONS=${hardening_options}"
+            "-DDATE_HARDENING_LINK_OPTIONS=${hardening_link_options}"
         OUTPUT_VARIABLE output)
     set(${result} ${linked} PARENT_SCOPE)
     if(linked)
+        date_run_probe(${probe}/probe ran why)
+        set(${result} ${ran} PARENT_SCOPE)
+        set(${reason} "a test program on its own start-up ${why}" PARENT_SCOPE)
         return()
     endif()
     # bfd and gold say "undefined reference to `name'", lld "undefined symbol: name".
@@ -37,10 +87,70 @@ function(date_check_link_without_libc result reason runtime_needed)
         list(SUBLIST missing 0 3 named)
         list(JOIN named ", " named)
         set(${reason} "the flags call a run-time library (${named})" PARENT_SCOPE)
-        set(${runtime_needed} ON PARENT_SCOPE)
-    elseif(output MATCHES "[^\n]*ld[.a-z]*: [^\n]*")
-        set(${reason} "the linker refused: ${CMAKE_MATCH_0}" PARENT_SCOPE)
     else()
-        set(${reason} "the test link failed" PARENT_SCOPE)
+        date_link_refusal("${output}" refusal)
+        set(${reason} "${refusal}" PARENT_SCOPE)
+    endif()
+endfunction()
+
+# Sets <result> to whether the build's flags link the leak checker, which instruments nothing
+# and so passes the test link above, but works only from its run-time library, which a program
+# without the C library leaves out.
+function(date_check_leak_checker result)
+    try_compile(linked SOURCES ${PROJECT_SOURCE_DIR}/cmake/probe/leak-checker.cpp NO_CACHE)
+    set(${result} ${linked} PARENT_SCOPE)
+endfunction()
+
+# Sets <result> to whether a program with the C library links and runs under the build's flags
+# when linked with <link_option> (-static-pie, -static, or "" for the shared C library), and
+# <reason> to why not. The program is left in program<link_option> in the current binary folder.
+function(date_check_linked_program result reason link_option)
+    set(program ${CMAKE_CURRENT_BINARY_DIR}/program${link_option})
+    set(linked "linked ${link_option}")
+    if(NOT link_option)
+        set(linked "linked with the shared C library")
+    endif()
+    set(compile_options "")
+    if(link_option STREQUAL -static-pie)
+        set(compile_options -fPIE)
+    endif()
+    try_compile(built SOURCES ${PROJECT_SOURCE_DIR}/cmake/probe/program.cpp NO_CACHE
+        COMPILE_DEFINITIONS ${compile_options}
+        LINK_OPTIONS ${link_option}
+        OUTPUT_VARIABLE output
+        COPY_FILE ${program})
+    set(${result} ${built} PARENT_SCOPE)
+    if(NOT built)
+        date_link_refusal("${output}" refusal)
+        set(${reason} "${refusal}" PARENT_SCOPE)
+        return()
+    endif()
+    # A driver that links its own way (zig's) may take a static link's option and ignore it.
+    if(link_option AND CMAKE_READELF)
+        execute_process(COMMAND ${CMAKE_READELF} -lW ${program} OUTPUT_VARIABLE headers
+            ERROR_QUIET)
+        if(headers MATCHES "INTERP")
+            set(${result} OFF PARENT_SCOPE)
+            set(${reason} "the toolchain links a program with a loader for ${link_option}"
+                PARENT_SCOPE)
+            return()
+        endif()
+    endif()
+    date_run_probe(${program} ran why)
+    set(${result} ${ran} PARENT_SCOPE)
+    set(${reason} "a test program ${linked} ${why}" PARENT_SCOPE)
+    # An install that strips would leave a program as it is, and still succeed, where the
+    # strip tool cannot strip it: llvm-strip 14 refuses a static program that is not
+    # position-independent (its IRELATIVE relocations).
+    if(ran AND CMAKE_STRIP)
+        file(COPY_FILE ${program} ${program}-stripped)
+        execute_process(COMMAND ${CMAKE_STRIP} ${program}-stripped RESULT_VARIABLE status
+            OUTPUT_QUIET ERROR_VARIABLE err)
+        if(NOT status STREQUAL "0")
+            string(REGEX MATCH "[^\n]+" first_line "${err}")
+            set(${result} OFF PARENT_SCOPE)
+            set(${reason} "${CMAKE_STRIP} cannot strip a program ${linked} \
+(${first_line}; -DCMAKE_STRIP= may name binutils' strip)" PARENT_SCOPE)
+        endif()
     endif()
 endfunction()

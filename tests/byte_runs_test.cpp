@@ -65,7 +65,10 @@ TEST(ByteRuns, EndAtTheFirstByteOfAnotherKind) {
 TEST(ByteRuns, RunToTheEndOfTheBytesAndNoFurther) {
     // Sized exactly, so that a read past the end shows under the address sanitizer.
     std::vector<std::size_t> lengths = short_runs();
-    lengths.insert(lengths.end(), {4095, 4096, 4097});  // across a page
+    // One at a time: gcc 11 takes inserting a list here for an overflow.
+    for (const std::size_t length : {4095U, 4096U, 4097U}) {  // across a page
+        lengths.push_back(length);
+    }
     for (const measuring_form& form : measuring_forms) {
         for (const kind_case& kind : kind_cases) {
             for (std::size_t offset = 0; offset < alignments; ++offset) {

@@ -221,7 +221,10 @@ TEST(DateScanner, AgreesWithTheCLibraryAcrossLongRuns) {
     constexpr std::size_t alignments = 16;
     std::vector<std::size_t> lengths(70);
     std::iota(lengths.begin(), lengths.end(), std::size_t{0});
-    lengths.insert(lengths.end(), {127, 128, 129, 255, 256, 257});
+    // One at a time: gcc 11 takes inserting a list here for an overflow.
+    for (const std::size_t length : {127U, 128U, 129U, 255U, 256U, 257U}) {
+        lengths.push_back(length);
+    }
     int disagreements = 0;
     for (const auto& place : places) {
         for (std::size_t end = 0; end <= ends.size(); ++end) {  // the last: the run ends the rest

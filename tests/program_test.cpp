@@ -19,6 +19,18 @@ const std::string no_date = "04-date: expected a date as mm/dd/yy\n";
 const std::string too_large = "04-date: number out of range\n";
 const std::string answer = prompt + "Dated this 19th day of July, 2014.\n";
 const std::string second_answer = prompt + "Dated this 1st day of August, 2020.\n";
+// A profile's or coverage's run-time library writes its counts at exit, which needs a
+// descriptor and a file that may grow: where none is free the program says more than its own
+// words. Asked of the program at run time, so that the tests are the same code in the two
+// builds of a profile's round trip.
+bool program_quiet_at_exit() {
+    const program_run run =
+        run_script(R"(ulimit -f 0 && ulimit -n 3 && exec "$P")", "", input_from::file);
+    return run.err == no_date;
+}
+const std::string limits_bind_its_counts =
+    "skipped, because the build's run-time library writes its counts at exit, which the limits "
+    "refuse";
 constexpr bool program_loads_libraries = DATE_PROGRAM_LOADS_LIBRARIES;
 constexpr bool program_is_emulated = DATE_PROGRAM_EMULATED;
 // Where the system cannot copy a pipe (tee), a pipe is read a byte at a time.
@@ -240,6 +252,9 @@ void expect_runs(std::span<const script_case> cases) {
 // Inputs and limits that a hostile user or system can set up, each made by a scenario in
 // tests/scenarios; the scenario's standard output and the program's messages.
 TEST(Program, HoldsUnderOddInputsAndTightLimits) {
+    if (!program_quiet_at_exit()) {
+        GTEST_SKIP() << limits_bind_its_counts;
+    }
     const script_case rows[] = {
         {"a file that reaches its size limit in the middle of the answer",
          scenario_command("output-reaches-file-size-limit"), "Dated this 19th day ",
@@ -345,6 +360,9 @@ TEST(Program, HoldsWithoutDescriptorsToSpare) {
     if (program_is_emulated || program_loads_libraries) {
         GTEST_SKIP() << limits_bind_another;
     }
+    if (!program_quiet_at_exit()) {
+        GTEST_SKIP() << limits_bind_its_counts;
+    }
     const script_case rows[] = {
         {"no descriptor to wait with", scenario_command("no-descriptor-to-wait-with"), prompt,
          "04-date: read error: Invalid argument\n", 1},
@@ -376,6 +394,13 @@ TEST(Program, ReadsLongRunsInFlatMemory) {
         {"a number of many digits", R"(7/19/ 1 '')", prompt, too_large, 1},
     };
     for (const std::string_view fed_by : {"file", "pipe"}) {
+        // What the same run without its long run takes: the instrumentation's own memory (a
+        // sanitizer's shadow, its run-time library) is not the reader's, and stays flat too.
+        const long baseline_kib =
+            run_script(
+                scenario_command("long-run", std::string(fed_by) + R"( 0 '' ' ' '7/19/14\n')"), "",
+                input_from::closed)
+                .peak_kib;
         // A pipe read a byte at a time takes a system call a byte: there a run a little beyond
         // the bound of 16 MiB shows as much, and one row, since every row takes the reader's
         // same path through such a pipe (the file's rows hold the scanner's runs).
@@ -390,9 +415,7 @@ TEST(Program, ReadsLongRunsInFlatMemory) {
             EXPECT_EQ(run.out, row.out);
             EXPECT_EQ(run.err, row.err);
             EXPECT_EQ(run.exit_status, row.exit_status);
-#if !defined(__SANITIZE_ADDRESS__)  // the sanitizer's shadow memory is not the program's
-            EXPECT_LT(run.peak_kib, 16 * 1024);
-#endif
+            EXPECT_LT(run.peak_kib, baseline_kib + 16L * 1024);
         }
     }
 }

@@ -14,8 +14,9 @@ make_scratch() {
 # Faults that no real input makes cheaply are injected into the program's system calls.
 need_strace() {
     command -v strace >/dev/null || { echo 'strace is missing' >&2; exit 127; }
-    # The sanitizer's leak check cannot run under a tracer.
-    export ASAN_OPTIONS=detect_leaks=0
+    # The sanitizers' leak check cannot run under a tracer: the address sanitizer's, and the
+    # leak checker's of its own.
+    export ASAN_OPTIONS=detect_leaks=0 LSAN_OPTIONS=detect_leaks=0
 }
 
 # Writes each argument as one packet (a pipe in packet mode), "\n" as a line break; "wait"
@@ -71,7 +72,7 @@ on_socket() {
         if ($run == 0) {
             open(STDIN, "<&", $in) or die "stdin: $!";
             close $in;
-            exec @ARGV or die "exec: $!";
+            exec {$ARGV[0]} @ARGV or die "exec: $!";
         }
         close $in;
         waitpid $run, 0;
