@@ -11,7 +11,7 @@ if(NOT release_version STREQUAL PROJECT_VERSION)
         "version ${PROJECT_VERSION}: add the release's entry to NEWS, or set the version")
 endif()
 
-# The RPM spec and the PKGBUILD name the version too, on the line that pattern matches.
+# 04-date.spec and the PKGBUILD name the version too, on the line that pattern matches.
 function(date_check_packaged_version file pattern)
     file(STRINGS ${PROJECT_SOURCE_DIR}/${file} version_line REGEX "${pattern}")
     string(REGEX REPLACE "${pattern}" "\\1" packaged_version "${version_line}")
