@@ -9,10 +9,23 @@ foreach(setting SOURCE NAME EPOCH OUTPUT)
     endif()
 endforeach()
 
+# git looks upwards for a repository, so a folder without one of its own inside another (a home
+# folder kept in git, a project committed inside a larger one) would give that one's files.
+execute_process(COMMAND git -C ${SOURCE} rev-parse --show-toplevel
+    OUTPUT_VARIABLE top RESULT_VARIABLE not_a_checkout OUTPUT_STRIP_TRAILING_WHITESPACE
+    ERROR_QUIET)
+file(REAL_PATH "${SOURCE}" source_folder)
+if(NOT not_a_checkout)
+    file(REAL_PATH "${top}" top)
+endif()
+if(not_a_checkout OR NOT top STREQUAL source_folder)
+    message(FATAL_ERROR "A source release is made from the top of the project's own git "
+        "checkout; ${SOURCE} is none")
+endif()
 execute_process(COMMAND git -C ${SOURCE} rev-parse --verify --quiet HEAD
-    OUTPUT_QUIET RESULT_VARIABLE not_a_checkout)
-if(not_a_checkout)
-    message(FATAL_ERROR "A source release is made from a git checkout; ${SOURCE} is none")
+    OUTPUT_QUIET RESULT_VARIABLE no_commit)
+if(no_commit)
+    message(FATAL_ERROR "A source release holds a commit; ${SOURCE} has none yet")
 endif()
 execute_process(COMMAND git -C ${SOURCE} status --porcelain --untracked-files=no
     OUTPUT_VARIABLE changed OUTPUT_STRIP_TRAILING_WHITESPACE)
