@@ -27,6 +27,13 @@ function(date_make_install_folders)
         endforeach()
     endforeach()
 
+    # cpack stages its package under a folder of this name, which it removes itself; its install
+    # rewrites install_manifest.txt all the same, so the record keeps the install before it and
+    # says that its manifest is gone, and the uninstall refuses.
+    if(destdir MATCHES "/_CPack_Packages/")
+        file(APPEND "${date_install_record}" "set(date_manifest_is_cpacks ON)\n")
+        return()
+    endif()
     if(EXISTS "${date_install_record}")
         include("${date_install_record}")
         if(date_installed_destdir STREQUAL destdir

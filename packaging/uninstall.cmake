@@ -10,6 +10,10 @@ if(NOT EXISTS ${manifest} OR NOT EXISTS ${record})
     message(FATAL_ERROR "Nothing to uninstall: ${CMAKE_CURRENT_LIST_DIR} has no install recorded")
 endif()
 include(${record})
+if(date_manifest_is_cpacks)
+    message(FATAL_ERROR "The last install of ${CMAKE_CURRENT_LIST_DIR} was cpack's, whose "
+        "manifest replaced yours: install again as you did, then uninstall")
+endif()
 
 file(STRINGS ${manifest} files)
 foreach(file IN LISTS files)
