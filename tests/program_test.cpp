@@ -3,6 +3,8 @@
 #include "program_runner.hpp"
 
 #include <array>
+#include <cerrno>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <pty.h>
 #include <span>
@@ -19,6 +21,13 @@ const std::string no_date = "04-date: expected a date as mm/dd/yy\n";
 const std::string too_large = "04-date: number out of range\n";
 const std::string answer = prompt + "Dated this 19th day of July, 2014.\n";
 const std::string second_answer = prompt + "Dated this 1st day of August, 2020.\n";
+// The message of a failed read, seek or write, with the C library's text for the error, which
+// differs between C libraries: the tests link the program's. The program without one carries
+// glibc's texts, which the unit tests hold to the C library's.
+std::string failure(std::string_view what, int error, std::string_view line_end = "\n") {
+    return "04-date: " + std::string(what) + " error: " + std::strerror(error) +
+           std::string(line_end);
+}
 // A profile's or coverage's run-time library writes its counts at exit, which needs a
 // descriptor and a file that may grow: where none is free the program says more than its own
 // words. Asked of the program at run time, so that the tests are the same code in the two
@@ -113,17 +122,15 @@ TEST(Program, ReportsStreamsItCannotUse) {
         input_from in;
         output_to out;
         std::string_view printed;
-        std::string_view err;
+        std::string err;
         int exit_status;
     } rows[] = {
         {"closed input", input_from::closed, output_to::pipe,
-         "Enter date (mm/dd/yy):", "04-date: read error: Bad file descriptor\n", 1},
+         "Enter date (mm/dd/yy):", failure("read", EBADF), 1},
         {"a directory as input", input_from::directory, output_to::pipe,
-         "Enter date (mm/dd/yy):", "04-date: read error: Is a directory\n", 1},
-        {"a full disk", input_from::file, output_to::full_device, "",
-         "04-date: write error: No space left on device\n", 1},
-        {"closed output", input_from::file, output_to::closed, "",
-         "04-date: write error: Bad file descriptor\n", 1},
+         "Enter date (mm/dd/yy):", failure("read", EISDIR), 1},
+        {"a full disk", input_from::file, output_to::full_device, "", failure("write", ENOSPC), 1},
+        {"closed output", input_from::file, output_to::closed, "", failure("write", EBADF), 1},
         {"a reader that has gone", input_from::file, output_to::pipe_without_reader, "", "",
          128 + 13},
     };
@@ -258,22 +265,22 @@ TEST(Program, HoldsUnderOddInputsAndTightLimits) {
     const script_case rows[] = {
         {"a file that reaches its size limit in the middle of the answer",
          scenario_command("output-reaches-file-size-limit"), "Dated this 19th day ",
-         "04-date: write error: File too large\n", 1},
+         failure("write", EFBIG), 1},
         {"a pipe that refuses tee(2)", scenario_command("pipe-refuses-tee"), answer + "8/1/20\n",
          "", 0},
         {"a read error seldom met", scenario_command("read-fails-with", "EUCLEAN"), prompt,
-         "04-date: read error: Structure needs cleaning\n", 1},
+         failure("read", EUCLEAN), 1},
         {"a read error without a name", scenario_command("read-fails-with", "134"), prompt,
-         "04-date: read error: Unknown error 134\n", 1},
+         failure("read", 134), 1},
         {"a wait for input that is interrupted",
          scenario_command("first-read-fails-with", "EAGAIN EINTR:when=1"), answer, "", 0},
         {"an interrupted read, where no wait can be made",
          scenario_command("first-read-fails-with", "EINTR ENOMEM"), answer, "", 0},
         {"a write that writes nothing", scenario_command("write-writes-nothing"), "",
-         "04-date: write error: No space left on device\n", 1},
+         failure("write", ENOSPC), 1},
         {"a file whose offset cannot be moved back",
          scenario_command("offset-cannot-move-back", R"('7/19/14\n8/1/20\n')"), prompt,
-         "04-date: seek error: Input/output error\n", 1},
+         failure("seek", EIO), 1},
         {"a file whose offset cannot be moved, with nothing to give back",
          scenario_command("offset-cannot-move-back", "7/19/14"), answer, "", 0},
         {"a datagram too long to look at", scenario_command("datagram-too-long", "dgram"), prompt,
@@ -365,7 +372,7 @@ TEST(Program, HoldsWithoutDescriptorsToSpare) {
     }
     const script_case rows[] = {
         {"no descriptor to wait with", scenario_command("no-descriptor-to-wait-with"), prompt,
-         "04-date: read error: Invalid argument\n", 1},
+         failure("read", EINVAL), 1},
         {"no descriptor to spare, two runs on a pipe",
          R"(printf '7/19/14\n8/1/20\n' | { (ulimit -n 3; exec "$P"); (ulimit -n 3; exec "$P"); })",
          answer + second_answer, "", 0},
@@ -497,8 +504,8 @@ TEST_F(Terminal, StartsTheAnswerOrMessageOnALineOfItsOwn) {
          "7/19/14 \r\n" + answer_on_screen, 0},
         {"a number out of range ended with end of input", R"("$P")", prompt,
          "2147483648/1/1\x04\x04", "2147483648/1/1\r\n04-date: number out of range\r\n", 1},
-        {"closed input", R"("$P" <&-)", "", "",
-         prompt + "\r\n04-date: read error: Bad file descriptor\r\n", 1},
+        {"closed input", R"("$P" <&-)", "", "", prompt + "\r\n" + failure("read", EBADF, "\r\n"),
+         1},
         {"a bad line from a pipe", R"(echo 7-19-14 | "$P")", "", "",
          prompt + "\r\n" + message_on_screen, 1},
         {"a date from a pipe", R"(echo 7/19/14 | "$P")", "", "", prompt + answer_on_screen, 0},

@@ -170,6 +170,32 @@ bool with_process_stopped(int pid, Then then) {
     return stopped;
 }
 
+// The bytes of the random word that a guard keeps: the own start-up zeroes the lowest, as glibc
+// does; a program on the C library keeps those that it keeps, which this process, linked with the
+// same C library, shows in its own guard. Nothing where that guard is not the random word's.
+std::optional<std::uint64_t> bytes_kept_in_the_guard() {
+    if (program_has_own_start_up) {
+        return ~std::uint64_t{0xff};
+    }
+    std::uint64_t own_guard = 0;
+    asm("movq %%fs:0x28, %0" : "=r"(own_guard));
+    std::uint64_t own_random_word = 0;
+    const std::uintptr_t own_random_address = auxiliary_entry(::getpid(), AT_RANDOM);
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): the kernel names the bytes by their address
+    const auto* own_random_bytes = reinterpret_cast<const void*>(own_random_address);
+    std::memcpy(&own_random_word, own_random_bytes, sizeof own_random_word);
+    std::uint64_t kept = 0;
+    for (unsigned byte = 0; byte < sizeof kept; ++byte) {
+        const std::uint64_t lane = std::uint64_t{0xff} << (8 * byte);
+        if ((own_guard & lane) == (own_random_word & lane)) {
+            kept |= lane;
+        } else if ((own_guard & lane) != 0) {
+            return std::nullopt;
+        }
+    }
+    return kept;
+}
+
 std::optional<guard_source> stack_guard_of(int pid) {
     std::optional<guard_source> found;
     const std::uintptr_t random_bytes = auxiliary_entry(pid, AT_RANDOM);
@@ -190,6 +216,10 @@ TEST(StartUp, SetsAStackGuardThatDiffersFromRunToRunWithItsLowByteZero) {
     if (program_is_emulated) {
         GTEST_SKIP() << "skipped, because the emulator's thread is not the program's";
     }
+    const std::optional<std::uint64_t> kept = bytes_kept_in_the_guard();
+    if (!kept) {
+        GTEST_SKIP() << "skipped, because the C library's guard is not the kernel's random bytes";
+    }
     std::vector<std::uint64_t> guards;
     for (const std::string_view environment : {"", "DATE_TEST=1"}) {
         SCOPED_TRACE("environment \"" + std::string(environment) + "\"");
@@ -205,8 +235,8 @@ TEST(StartUp, SetsAStackGuardThatDiffersFromRunToRunWithItsLowByteZero) {
         if (!read) {
             GTEST_SKIP() << "skipped, because the program cannot be traced here: " << why;
         }
-        // As the C library takes it: the first word of the random bytes, its low byte zeroed.
-        EXPECT_EQ(read->guard, read->random_word & ~std::uint64_t{0xff})
+        // As the C library takes it: the first word of the random bytes, a byte of it zeroed.
+        EXPECT_EQ(read->guard, read->random_word & *kept)
             << std::hex << read->guard << " from " << read->random_word;
         guards.push_back(read->guard);
     }
@@ -214,6 +244,24 @@ TEST(StartUp, SetsAStackGuardThatDiffersFromRunToRunWithItsLowByteZero) {
         EXPECT_NE(guard, 0U);
     }
     EXPECT_NE(guards[0], guards[1]) << std::hex << guards[0];
+}
+
+// NOLINTNEXTLINE(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp): the C library's own
+extern "C" [[noreturn]] void __stack_chk_fail();
+
+// The signal that ends a process whose guard check failed, as the C library that the tests link,
+// which is the program's, ends it: glibc aborts, musl stops at an instruction that faults.
+int signal_of_the_c_librarys_guard_check() {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(STDERR_FILENO);  // its report
+        __stack_chk_fail();
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFSIGNALED(status)) {
+        return 0;
+    }
+    return WTERMSIG(status);
 }
 
 // A frame that finds its guard changed stops the process there, by a signal, rather than return
@@ -239,8 +287,9 @@ TEST(StartUp, StopsWhenAFrameFindsItsStackGuardChanged) {
     const int exited = ::poll(&exit, 1, 10'000);
     ::close(ended);
     ASSERT_EQ(exited, 1) << "the run went on after its guard was changed";
-    // The own start-up's check traps; the C library's aborts.
-    EXPECT_EQ(program.wait(), 128 + (program_has_own_start_up ? SIGILL : SIGABRT));
+    // The own start-up's check traps.
+    EXPECT_EQ(program.wait(),
+              128 + (program_has_own_start_up ? SIGILL : signal_of_the_c_librarys_guard_check()));
 }
 #endif
 

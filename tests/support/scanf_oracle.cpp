@@ -7,23 +7,30 @@
 
 #include <algorithm>
 #include <array>
+#include <cinttypes>
 #include <cstdint>
 #include <cstdio>
 #include <limits>
 
 namespace {
 
-// Where the first number outside the 32-bit range stands; 3 when there is none. The wide
-// conversion saturates instead of wrapping, so it tells which numbers %d would wrap.
+// Where the first number outside the 32-bit range stands; 3 when there is none. What a scanf
+// conversion stores for a number past its range differs between C libraries (glibc's saturates,
+// musl's wraps), so each number that %d converts is read again by strtoimax, which saturates as
+// the C standard says.
 int first_out_of_range(const std::string& input) {
-    std::array<std::intmax_t, 3> wide{};
-    const int converted = std::sscanf(  // NOLINT(cert-err34-c): the C library is the oracle
-        input.c_str(), "%jd /%jd /%jd", wide.data(), &wide[1], &wide[2]);
-    for (int field = 0; field < converted; ++field) {
-        const auto value = wide[static_cast<std::size_t>(field)];
+    std::array<int, 6> bounds{-1, -1, -1, -1, -1, -1};  // each number's start and end
+    std::sscanf(  // NOLINT(cert-err34-c): only where each number stands is asked
+        input.c_str(), " %n%*d%n /%n%*d%n /%n%*d%n", bounds.data(), &bounds[1], &bounds[2],
+        &bounds[3], &bounds[4], &bounds[5]);
+    for (std::size_t field = 0; field < 3; ++field) {
+        if (bounds[2 * field + 1] < 0) {
+            break;
+        }
+        const std::intmax_t value = std::strtoimax(input.c_str() + bounds[2 * field], nullptr, 10);
         if (value < std::numeric_limits<std::int32_t>::min() ||
             value > std::numeric_limits<std::int32_t>::max()) {
-            return field;
+            return static_cast<int>(field);
         }
     }
     return 3;
