@@ -16,9 +16,9 @@ suite_needs=(
     /usr/src/googletest/CMakeLists.txt:googletest
 )
 debian_package_needs=(dpkg-buildpackage:dpkg-dev dh:debhelper lintian:lintian blhc:blhc)
-# makepkg packs with bsdtar and runs package() under fakeroot.
+# makepkg packs with bsdtar, runs package() under fakeroot, and stops without pacman.
 rpm_arch_package_needs=(rpmbuild:rpm rpmlint:rpmlint makepkg:makepkg bsdtar:libarchive-tools
-    fakeroot:fakeroot)
+    fakeroot:fakeroot pacman:pacman-package-manager)
 # The toolchains for other systems come without the packages they recommend. GoogleTest is
 # built from Debian's sources for each target.
 platforms_needs=(/usr/src/googletest/CMakeLists.txt:googletest
