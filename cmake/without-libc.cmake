@@ -14,7 +14,7 @@ function(date_link_refusal output reason)
         set(${reason} "the linker refused: ${CMAKE_MATCH_0}" PARENT_SCOPE)
     elseif(output MATCHES "[^\n]*ld[.a-z]*: [^\n]*")
         set(${reason} "the linker refused: ${CMAKE_MATCH_0}" PARENT_SCOPE)
-    elseif(output MATCHES "[^\n]*error: [^\n]*")
+    elseif(output MATCHES "[^\n]*[Ee]rror: [^\n]*")  # GNU as writes "Error:"
         set(${reason} "the toolchain refused: ${CMAKE_MATCH_0}" PARENT_SCOPE)
     else()
         set(${reason} "the test link failed" PARENT_SCOPE)
@@ -193,4 +193,48 @@ function(date_refuse_moved_stack_guard)
         message(FATAL_ERROR "04-date: ${CMAKE_MATCH_0} moves the stack guard from where the "
             "start-up sets it, so no frame's guard would be random: leave it out")
     endif()
+endfunction()
+
+# Sets <result> to the control-flow protection marks that the build's flags ask for (__CET__: 1
+# for IBT, 2 for SHSTK).
+function(date_asked_control_flow_marks result)
+    separate_arguments(compile_flags UNIX_COMMAND "${CMAKE_CXX_FLAGS}")
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER} ${compile_flags} -dM -E -x c++ /dev/null
+        OUTPUT_VARIABLE predefined ERROR_QUIET)
+    set(asked "")
+    if(predefined MATCHES "#define __CET__ ([0-9]+)")
+        if(CMAKE_MATCH_1 GREATER_EQUAL 2)
+            list(APPEND asked SHSTK)
+        endif()
+        if(CMAKE_MATCH_1 EQUAL 1 OR CMAKE_MATCH_1 EQUAL 3)
+            list(APPEND asked IBT)
+        endif()
+    endif()
+    set(${result} ${asked} PARENT_SCOPE)
+endfunction()
+
+# Sets <result> to the marks that the program of the C library will carry: those asked for that
+# the test program linked as it is kept. The link keeps a mark only when every object has it,
+# and a C library whose own objects and start files carry none drops them all; that is said.
+function(date_control_flow_marks_kept test_program result)
+    date_asked_control_flow_marks(asked)
+    set(kept "")
+    if(asked AND CMAKE_READELF)
+        execute_process(COMMAND ${CMAKE_READELF} -W --notes ${test_program}
+            OUTPUT_VARIABLE notes ERROR_QUIET)
+        string(REGEX MATCH "x86 feature: [^\n]*" features "${notes}")
+        foreach(mark IN LISTS asked)
+            if(features MATCHES "[ ,]${mark}(,|$)")
+                list(APPEND kept ${mark})
+            endif()
+        endforeach()
+        set(dropped ${asked})
+        list(REMOVE_ITEM dropped ${kept} "")
+        if(dropped)
+            list(JOIN dropped ", " dropped)
+            message(STATUS "04-date: no control-flow protection marks (${dropped}), since the C "
+                "library's objects carry none and the link keeps a mark only where all have it")
+        endif()
+    endif()
+    set(${result} ${kept} PARENT_SCOPE)
 endfunction()
