@@ -25,7 +25,8 @@ void barrier() {
 }
 
 template <std::size_t size>
-bool same(const std::array<unsigned char, size>& left, const std::array<unsigned char, size>& right) {
+bool same(const std::array<unsigned char, size>& left,
+          const std::array<unsigned char, size>& right) {
     for (std::size_t i = 0; i < size; ++i) {
         if (left[i] != right[i]) {
             return false;
