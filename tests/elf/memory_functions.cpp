@@ -36,10 +36,6 @@ bool same(const std::array<unsigned char, size>& left,
     return true;
 }
 
-int sign(int value) {
-    return (value > 0) - (value < 0);
-}
-
 bool fail(std::string_view function, std::size_t size, std::size_t place) {
     say(function);
     say(": wrong for ");
@@ -69,8 +65,8 @@ bool memcmp_answers() {
                 const unsigned char kept = b[place];
                 b[place] = 0x80;
                 a[place] = 0x01;
-                const bool below = sign(compare(a, b, size)) == -1;
-                const bool above = sign(compare(b, a, size)) == 1;
+                const bool below = compare(a, b, size) < 0;
+                const bool above = compare(b, a, size) > 0;
                 a[place] = b[place] = kept;
                 if (!below || !above) {
                     return fail("memcmp of bytes differing", size, place);
