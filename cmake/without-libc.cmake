@@ -79,6 +79,7 @@ function(date_check_link_without_libc result reason)
             "-DCMAKE_CXX_FLAGS=${CMAKE_CXX_FLAGS}"
             "-DCMAKE_CXX_FLAGS_${upper}=${CMAKE_CXX_FLAGS_${upper}}"
             "-DCMAKE_EXE_LINKER_FLAGS=${CMAKE_EXE_LINKER_FLAGS}"
+            "-DCMAKE_EXE_LINKER_FLAGS_${upper}=${CMAKE_EXE_LINKER_FLAGS_${upper}}"
             "-DCMAKE_BUILD_TYPE=${CMAKE_TRY_COMPILE_CONFIGURATION}"
             "-DCMAKE_RUNTIME_OUTPUT_DIRECTORY=$<1:${probe}>"  # no folder of a configuration
             "-DDATE_LEAN_RUNTIME_OPTIONS=${lean_options}"
