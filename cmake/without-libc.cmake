@@ -1,7 +1,8 @@
 # SPDX-License-Identifier: MIT
 # What configure asks of the build's compiler, flags and linker before it picks how the program
 # is linked: each question is a test program (cmake/probe) built and linked as the program will
-# be, and run, unless the build is a cross build. Flags that instrument the code (coverage,
+# be, with the build's flags and the program's hardening and runtime options, and run, under the
+# toolchain's emulator in a cross build that names one. Flags that instrument the code (coverage,
 # sanitizers, profiling, instrumented functions, trapping arithmetic) call a run-time library,
 # which needs the C library; some of those libraries cannot start in a static program.
 
@@ -13,7 +14,7 @@ function(date_link_refusal output reason)
         set(${reason} "the linker refused: ${CMAKE_MATCH_0}" PARENT_SCOPE)
     elseif(output MATCHES "[^\n]*ld[.a-z]*: [^\n]*")
         set(${reason} "the linker refused: ${CMAKE_MATCH_0}" PARENT_SCOPE)
-    elseif(output MATCHES "[^\n]*error: [^\n]*")
+    elseif(output MATCHES "[^\n]*[Ee]rror: [^\n]*")  # GNU as writes "Error:"
         set(${reason} "the toolchain refused: ${CMAKE_MATCH_0}" PARENT_SCOPE)
     else()
         set(${reason} "the test link failed" PARENT_SCOPE)
@@ -21,13 +22,19 @@ function(date_link_refusal output reason)
 endfunction()
 
 # Runs the test program <program> and sets <result> to whether it exited with status 0, and
-# <reason> to how it ended otherwise. A cross build cannot run it: the link alone answers there.
+# <reason> to how it ended otherwise. A cross build runs it as its tests run the program, under
+# the toolchain's emulator; one that names none cannot run it, and the link alone answers there.
 function(date_run_probe program result reason)
     set(${result} ON PARENT_SCOPE)
-    if(CMAKE_CROSSCOMPILING)
+    if(CMAKE_CROSSCOMPILING AND NOT CMAKE_CROSSCOMPILING_EMULATOR)
         return()
     endif()
-    execute_process(COMMAND ${program} RESULT_VARIABLE status OUTPUT_QUIET ERROR_VARIABLE err)
+    set(launcher "")
+    if(CMAKE_CROSSCOMPILING)
+        set(launcher ${CMAKE_CROSSCOMPILING_EMULATOR})
+    endif()
+    execute_process(COMMAND ${launcher} ${program} RESULT_VARIABLE status OUTPUT_QUIET
+        ERROR_VARIABLE err)
     if(NOT status STREQUAL "0")
         if(status MATCHES "^[0-9]+$")
             set(status "status ${status}")
@@ -41,10 +48,9 @@ function(date_run_probe program result reason)
     endif()
 endfunction()
 
-# Sets <result> to whether a program on the own start-up links and runs under the build's
-# flags, and when it does not, <reason> to what stopped it (the functions that the flags call,
-# or the toolchain's complaint).
-function(date_check_link_without_libc result reason)
+# Sets lean_options, hardening_options and hardening_link_options to what the targets
+# lean_runtime and hardening give the program, for a test program built as it is.
+macro(date_program_options)
     get_target_property(lean_options lean_runtime INTERFACE_COMPILE_OPTIONS)
     get_target_property(hardening_options hardening INTERFACE_COMPILE_OPTIONS)
     get_target_property(hardening_link_options hardening INTERFACE_LINK_OPTIONS)
@@ -53,6 +59,13 @@ function(date_check_link_without_libc result reason)
             set(${list} "")
         endif()
     endforeach()
+endmacro()
+
+# Sets <result> to whether a program on the own start-up links and runs under the build's
+# flags, and when it does not, <reason> to what stopped it (the functions that the flags call,
+# or the toolchain's complaint).
+function(date_check_link_without_libc result reason)
+    date_program_options()
     string(TOUPPER "${CMAKE_TRY_COMPILE_CONFIGURATION}" upper)
     # The compiler with the words that came with it (CXX="zig c++").
     separate_arguments(compiler_words UNIX_COMMAND "${CMAKE_CXX_COMPILER_ARG1}")
@@ -66,6 +79,7 @@ function(date_check_link_without_libc result reason)
             "-DCMAKE_CXX_FLAGS=${CMAKE_CXX_FLAGS}"
             "-DCMAKE_CXX_FLAGS_${upper}=${CMAKE_CXX_FLAGS_${upper}}"
             "-DCMAKE_EXE_LINKER_FLAGS=${CMAKE_EXE_LINKER_FLAGS}"
+            "-DCMAKE_EXE_LINKER_FLAGS_${upper}=${CMAKE_EXE_LINKER_FLAGS_${upper}}"
             "-DCMAKE_BUILD_TYPE=${CMAKE_TRY_COMPILE_CONFIGURATION}"
             "-DCMAKE_RUNTIME_OUTPUT_DIRECTORY=$<1:${probe}>"  # no folder of a configuration
             "-DDATE_LEAN_RUNTIME_OPTIONS=${lean_options}"
@@ -74,13 +88,25 @@ function(date_check_link_without_libc result reason)
         OUTPUT_VARIABLE output)
     set(${result} ${linked} PARENT_SCOPE)
     if(linked)
+        # Held to the linked program's own check first: a driver may ignore -static-pie and
+        # name a loader, which the entry never hands over to.
+        execute_process(COMMAND ${PROJECT_SOURCE_DIR}/scripts/check-elf --own-start-up
+            ${probe}/probe RESULT_VARIABLE status OUTPUT_VARIABLE findings ERROR_VARIABLE findings)
+        if(NOT status STREQUAL "0")
+            string(REPLACE "check-elf: ${probe}/probe:\n" "" findings "${findings}")
+            string(REGEX MATCH "[^\n]+" first_finding "${findings}")
+            set(${result} OFF PARENT_SCOPE)
+            set(${reason} "the toolchain links a program that the start-up cannot run \
+(${first_finding})" PARENT_SCOPE)
+            return()
+        endif()
         date_run_probe(${probe}/probe ran why)
         set(${result} ${ran} PARENT_SCOPE)
         set(${reason} "a test program on its own start-up ${why}" PARENT_SCOPE)
         return()
     endif()
     # bfd and gold say "undefined reference to `name'", lld "undefined symbol: name".
-    string(REGEX MATCHALL "undefined (reference to `|symbol: )[A-Za-z0-9_.]+" missing "${output}")
+    string(REGEX MATCHALL "undefined (reference to `|symbol: )[A-Za-z0-9_.:]+" missing "${output}")
     list(TRANSFORM missing REPLACE ".*[` ]" "")
     list(REMOVE_DUPLICATES missing)
     if(missing)
@@ -110,13 +136,14 @@ function(date_check_linked_program result reason link_option)
     if(NOT link_option)
         set(linked "linked with the shared C library")
     endif()
-    set(compile_options "")
+    date_program_options()
+    set(compile_options ${lean_options} ${hardening_options})
     if(link_option STREQUAL -static-pie)
-        set(compile_options -fPIE)
+        list(APPEND compile_options -fPIE)
     endif()
     try_compile(built SOURCES ${PROJECT_SOURCE_DIR}/cmake/probe/program.cpp NO_CACHE
         COMPILE_DEFINITIONS ${compile_options}
-        LINK_OPTIONS ${link_option}
+        LINK_OPTIONS ${hardening_link_options} ${link_option}
         OUTPUT_VARIABLE output
         COPY_FILE ${program})
     set(${result} ${built} PARENT_SCOPE)
@@ -153,4 +180,62 @@ function(date_check_linked_program result reason link_option)
 (${first_line}; -DCMAKE_STRIP= may name binutils' strip)" PARENT_SCOPE)
         endif()
     endif()
+endfunction()
+
+# Stops configure where the build's flags move the stack guard on x86 (to another register or
+# offset, or to a global word): both the own start-up and the C library set it only at the
+# thread pointer's ABI offset, so every frame would check a word that nothing sets, and that is
+# the same in every run, or a symbol that neither defines.
+function(date_refuse_moved_stack_guard)
+    string(TOUPPER "${CMAKE_BUILD_TYPE}" build_type)
+    set(flags "${CMAKE_CXX_FLAGS} ${CMAKE_CXX_FLAGS_${build_type}}")
+    if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|i.86)$" AND flags MATCHES
+            "-mstack-protector-guard(=global|-reg=[^ ]*|-offset=[^ ]*|-symbol=[^ ]*)")
+        message(FATAL_ERROR "04-date: ${CMAKE_MATCH_0} moves the stack guard from where the "
+            "start-up sets it, so no frame's guard would be random: leave it out")
+    endif()
+endfunction()
+
+# Sets <result> to the control-flow protection marks that the build's flags ask for (__CET__: 1
+# for IBT, 2 for SHSTK).
+function(date_asked_control_flow_marks result)
+    separate_arguments(compile_flags UNIX_COMMAND "${CMAKE_CXX_FLAGS}")
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER} ${compile_flags} -dM -E -x c++ /dev/null
+        OUTPUT_VARIABLE predefined ERROR_QUIET)
+    set(asked "")
+    if(predefined MATCHES "#define __CET__ ([0-9]+)")
+        if(CMAKE_MATCH_1 GREATER_EQUAL 2)
+            list(APPEND asked SHSTK)
+        endif()
+        if(CMAKE_MATCH_1 EQUAL 1 OR CMAKE_MATCH_1 EQUAL 3)
+            list(APPEND asked IBT)
+        endif()
+    endif()
+    set(${result} ${asked} PARENT_SCOPE)
+endfunction()
+
+# Sets <result> to the marks that the program of the C library will carry: those asked for that
+# the test program linked as it is kept. The link keeps a mark only when every object has it,
+# and a C library whose own objects and start files carry none drops them all; that is said.
+function(date_control_flow_marks_kept test_program result)
+    date_asked_control_flow_marks(asked)
+    set(kept "")
+    if(asked AND CMAKE_READELF)
+        execute_process(COMMAND ${CMAKE_READELF} -W --notes ${test_program}
+            OUTPUT_VARIABLE notes ERROR_QUIET)
+        string(REGEX MATCH "x86 feature: [^\n]*" features "${notes}")
+        foreach(mark IN LISTS asked)
+            if(features MATCHES "[ ,]${mark}(,|$)")
+                list(APPEND kept ${mark})
+            endif()
+        endforeach()
+        set(dropped ${asked})
+        list(REMOVE_ITEM dropped ${kept} "")
+        if(dropped)
+            list(JOIN dropped ", " dropped)
+            message(STATUS "04-date: no control-flow protection marks (${dropped}), since the C "
+                "library's objects carry none and the link keeps a mark only where all have it")
+        endif()
+    endif()
+    set(${result} ${kept} PARENT_SCOPE)
 endfunction()

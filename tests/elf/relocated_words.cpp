@@ -4,12 +4,11 @@
 // gaps that no bitmap spans. Every word is then compared with what the file holds plus the load
 // bias (the run-time address of its target, which the code computes without a relocation), and
 // every word between them must still be null. Status 0 when all hold, 1 naming the first wrong.
-#include "system_call.hpp"
+#include "say.hpp"
 
 #include <array>
 #include <cstddef>
 #include <string_view>
-#include <sys/syscall.h>
 
 namespace {
 
@@ -44,21 +43,6 @@ consteval std::array<char*, word_count> pointers_in_runs() {
 // One copy stays writable, one is made read-only after relocation.
 constinit std::array<char*, word_count> writable_words = pointers_in_runs();
 constinit const std::array<char*, word_count> read_only_words = pointers_in_runs();
-
-void say(std::string_view text) {
-    sys::system_call(SYS_write, 2, reinterpret_cast<long>(text.data()),
-                     static_cast<long>(text.size()));
-}
-
-void say_number(std::size_t number) {
-    std::array<char, 20> digits{};
-    std::size_t first = digits.size();
-    do {
-        digits[--first] = static_cast<char>('0' + number % 10);
-        number /= 10;
-    } while (number != 0);
-    say({digits.data() + first, digits.size() - first});
-}
 
 bool all_relocated(std::string_view name, char* const* words) {
     asm("" : "+r"(words));  // read from memory, not folded from the initialiser
