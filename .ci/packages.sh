@@ -66,9 +66,9 @@ missing_packages() {
     done
 }
 
-# Installs the packages named that are missing, without the packages they
-# recommend when the first argument is --no-install-recommends. The package lists are updated
-# once, before the first install.
+# Installs the packages named that are missing, without the packages they recommend when the
+# first argument is --no-install-recommends. The package lists are updated once, before the
+# first install.
 apt_lists_updated=
 install_missing() {
     local options=() missing
