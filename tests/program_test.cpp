@@ -584,7 +584,7 @@ TEST_F(Terminal, LeavesTheLinesAfterTheDatesLineForTheNextReader) {
         {"typed at once", R"("$P" && head -n 1)", prompt, "7/19/14 typed on\nnext\n",
          "7/19/14 typed on\r\nnext\r\n" + answer_on_screen + "next\r\n", 0},
         {"typed ahead while another program held the terminal raw",
-         R"(stty raw -echo; echo ready; dd bs=1 count=1 2>/dev/null; stty sane; "$P" && head -n 1)",
+         R"(stty raw -echo; echo ready; dd bs=1 count=1 status=none; stty sane; "$P" && head -n 1)",
          "ready\n", "x7/19/14\nnext\n", "x" + prompt + answer_on_screen + "next\r\n", 0},
         {"pasted while the terminal is raw", R"(stty raw -echo; "$P" && stty sane && head -n 1)",
          prompt, "7/19/14\nnext\n", "Dated this 19th day of July, 2014.\nnext\r\n", 0},

@@ -25,5 +25,7 @@ set(CMAKE_TRY_COMPILE_CONFIGURATION ${CMAKE_BUILD_TYPE})
 # writes the archive index that Mach-O's linkers read, as GNU ar does not.
 find_program(CMAKE_AR NAMES llvm-ar-16 llvm-ar REQUIRED)
 find_program(CMAKE_RANLIB NAMES llvm-ranlib-16 llvm-ranlib REQUIRED)
+# Found by its versioned name, or CMake takes binutils' strip, which cannot read Mach-O.
+find_program(CMAKE_STRIP NAMES llvm-strip-16 llvm-strip REQUIRED)
 find_program(CMAKE_INSTALL_NAME_TOOL NAMES llvm-install-name-tool-16 llvm-install-name-tool
     REQUIRED)

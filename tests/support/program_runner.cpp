@@ -48,14 +48,20 @@ void close_fd(int& fd) {
     }
 }
 
-void write_all(int fd, std::string_view text) {
+// Writes all of `text` to `fd`; false when the reader went away first (a pipe's EPIPE, or a
+// terminal's EIO once the program's side has closed).
+bool write_all(int fd, std::string_view text) {
     while (!text.empty()) {
         const ssize_t wrote = ::write(fd, text.data(), text.size());
-        if (wrote < 0) {
+        if (wrote < 0 && (errno == EPIPE || errno == EIO)) {
+            return false;
+        }
+        if (wrote < 0 && errno != EINTR) {
             fail_setup("write");
         }
-        text.remove_prefix(static_cast<std::size_t>(wrote));
+        text.remove_prefix(static_cast<std::size_t>(std::max<ssize_t>(wrote, 0)));
     }
+    return true;
 }
 
 // A regular file that holds `bytes`, open for reading at its start.
@@ -66,7 +72,9 @@ int file_holding(std::string_view bytes) {
     }
     const int fd = ::dup(::fileno(file));
     std::fclose(file);
-    write_all(fd, bytes);
+    if (!write_all(fd, bytes)) {
+        fail_setup("write");
+    }
     ::lseek(fd, 0, SEEK_SET);
     return fd;
 }
@@ -395,7 +403,8 @@ std::string interactive_program::read_until(std::string_view expected,
 }
 
 void interactive_program::type(std::string_view text) const {
-    write_all(input_, text);
+    // A program that has stopped takes no more: its output and exit status tell the test so.
+    (void)write_all(input_, text);
 }
 
 int interactive_program::wait() {

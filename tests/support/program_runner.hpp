@@ -62,6 +62,7 @@ public:
     // Reads the output until it ends with `expected` or `limit` passes; gives what came.
     [[nodiscard]] std::string read_until(std::string_view expected,
                                          std::chrono::milliseconds limit) const;
+    // Types what the program takes of `text`: none of it once the program has stopped.
     void type(std::string_view text) const;
     // Ends the input on pipes (a terminal's input stays open) and waits; gives the exit status.
     int wait();
