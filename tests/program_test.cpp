@@ -274,8 +274,10 @@ TEST(Program, HoldsUnderOddInputsAndTightLimits) {
         {"a file whose offset cannot be moved back",
          scenario_command("offset-cannot-move-back", R"('7/19/14\n8/1/20\n')"), prompt,
          "04-date: seek error: Input/output error\n", 1},
-        {"a file whose offset cannot be moved, with nothing to give back",
-         scenario_command("offset-cannot-move-back", "7/19/14"), answer, "", 0},
+        // The looks read at the offset, which is asked first.
+        {"a file whose offset cannot be told, with nothing to give back",
+         scenario_command("offset-cannot-move-back", "7/19/14"), prompt,
+         "04-date: seek error: Input/output error\n", 1},
         {"a datagram too long to look at", scenario_command("datagram-too-long", "dgram"), prompt,
          "04-date: datagram too long\n", 1},
         {"a sequenced packet too long to look at",

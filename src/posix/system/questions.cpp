@@ -5,9 +5,13 @@
 #include "system/raw_calls.hpp"
 #include "system/system.hpp"
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <fcntl.h>
 #include <poll.h>
+#include <span>
+#include <string_view>
 #include <sys/socket.h>
 #include <sys/stat.h>
 
@@ -21,6 +25,160 @@ int uninterrupted(Call call) noexcept {
         result = call();
     } while (result == -EINTR);
     return result;
+}
+
+// Text of /proc, taken a word or a number at a time (the start-up without the C library has
+// none of string_view's searches).
+using proc_text = std::span<const char>;
+
+// The number that `text` starts with, in `base`, and `text` past it and the one byte after it.
+unsigned long long take_number(proc_text& text, unsigned base) noexcept {
+    unsigned long long number = 0;
+    std::size_t used = 0;
+    for (; used < text.size(); ++used) {
+        const char byte = text[used];
+        const bool decimal = byte >= '0' && byte <= '9';
+        const bool hex = base == 16 && byte >= 'a' && byte <= 'f';
+        if (!decimal && !hex) {
+            break;
+        }
+        number = number * base + static_cast<unsigned>(decimal ? byte - '0' : byte - 'a' + 10);
+    }
+    text = text.subspan(std::min(used + 1, text.size()));
+    return number;
+}
+
+// The next word of `text`, blanks before it skipped, and `text` past it.
+proc_text take_word(proc_text& text) noexcept {
+    const auto blank = [](char byte) { return byte == ' '; };
+    const auto start = std::ranges::find_if_not(text, blank);
+    const auto end = std::find_if(start, text.end(), blank);
+    const proc_text word{start, end};
+    text = {end, text.end()};
+    return word;
+}
+
+// The holder of a description lock of `file`, where the line of /proc/locks is one:
+// "ID: FLOCK ADVISORY WRITE PID MAJOR:MINOR:INODE START END", the device's numbers in hex as
+// Linux's C libraries encode them. A line of a waiter has "->" after the ID.
+int flock_holder_in(proc_text line, const struct stat& file) noexcept {
+    constexpr std::string_view description_lock = "FLOCK";
+    take_word(line);
+    if (!std::ranges::equal(take_word(line), description_lock)) {
+        return 0;
+    }
+    take_word(line);
+    take_word(line);
+    proc_text pid = take_word(line);
+    proc_text device = take_word(line);
+    const unsigned long long major = take_number(device, 16);
+    const unsigned long long minor = take_number(device, 16);
+    const unsigned long long inode = take_number(device, 10);
+    const auto dev = static_cast<unsigned long long>(file.st_dev);
+    const unsigned long long file_major = ((dev >> 8U) & 0xfffU) | ((dev >> 32U) & ~0xfffULL);
+    const unsigned long long file_minor = (dev & 0xffU) | ((dev >> 12U) & ~0xffULL);
+    if (major != file_major || minor != file_minor || inode != file.st_ino) {
+        return 0;
+    }
+    return static_cast<int>(take_number(pid, 10));
+}
+
+// The process that holds a description lock of pipe `fd`, by /proc/locks, or 0 where none is
+// shown there.
+int description_lock_holder(int fd) noexcept {
+    struct stat pipe {};
+    const int locks = sys::fstat(fd, pipe) == 0 ? sys::open_for_reading("/proc/locks") : -1;
+    if (locks < 0) {
+        return 0;
+    }
+    std::array<char, 4096> chunk{};
+    std::array<char, 160> line{};  // longer lines are no description lock's
+    std::size_t length = 0;
+    int holder = 0;
+    for (ssize_t got = 0;
+         holder == 0 && (got = sys::read(locks, chunk.data(), chunk.size())) > 0;) {
+        for (const char byte : std::span(chunk).first(static_cast<std::size_t>(got))) {
+            if (byte != '\n') {
+                line[std::min(length++, line.size() - 1)] = byte;
+            } else if ((holder = flock_holder_in({line.data(), std::min(length, line.size())},
+                                                 pipe)) != 0) {
+                break;
+            } else {
+                length = 0;
+            }
+        }
+    }
+    sys::close(locks);
+    return holder;
+}
+
+// Whether process `pid` runs the executable file that this one runs.
+bool runs_this_program(int pid) noexcept {
+    struct stat own {};
+    struct stat other {};
+    const int own_file = sys::open_for_reading("/proc/self/exe");
+    const int other_file = sys::open_for_reading(sys::path_in_proc("/proc/", pid, "/exe").data());
+    const bool same = own_file >= 0 && other_file >= 0 && sys::fstat(own_file, own) == 0 &&
+                      sys::fstat(other_file, other) == 0 && own.st_dev == other.st_dev &&
+                      own.st_ino == other.st_ino;
+    for (const int file : {own_file, other_file}) {
+        if (file >= 0) {
+            sys::close(file);
+        }
+    }
+    return same;
+}
+
+// A socket's turn: a record lock of the turn's byte. In its way is another run's turn, which is
+// waited for, or another program's lock, which is not: it may be the caller's own, held while
+// it waits for this run.
+int lock_socket_turn(int fd) noexcept {
+    for (;;) {
+        const int locked = sys::lock_record(fd, F_WRLCK, false);
+        if (locked != -EAGAIN && locked != -EACCES) {
+            return locked;
+        }
+        sys::record_lock found{};
+        if (const int asked = sys::lock_in_the_way(fd, found); asked < 0) {
+            return asked;
+        }
+        if (found.type == F_UNLCK) {
+            continue;  // given up since
+        }
+        if (found.type != F_WRLCK || found.start != sys::turn_byte || found.length != 1) {
+            return -EBUSY;
+        }
+        return uninterrupted([fd] { return sys::lock_record(fd, F_WRLCK, true); });
+    }
+}
+
+// A pipe's turn: the lock of the run's own description `own` of pipe `fd`. A description's lock
+// has no range to tell a turn by, so its holder is asked after: another run of this program (the
+// same executable file), whose turn is waited for, or another program, whose lock is not.
+int lock_pipe_turn(int fd, int own) noexcept {
+    for (int tries = 0; tries < 2; ++tries) {
+        const int locked = sys::lock_description(own, false);
+        if (locked != -EWOULDBLOCK) {
+            return locked;
+        }
+        const int holder = description_lock_holder(fd);
+        if (holder > 0 && !runs_this_program(holder)) {
+            return -EBUSY;
+        }
+        if (holder > 0) {
+            return uninterrupted([own] { return sys::lock_description(own, true); });
+        }
+    }
+    return -EBUSY;  // a holder that /proc/locks does not show is no run of this program
+}
+
+// The kernel lowers a peek offset by what a read consumes; the offset was switched off while the
+// run consumed, so it is lowered here as the kernel would have.
+int peek_offset_after(int offset, std::size_t consumed) noexcept {
+    if (offset < 0) {
+        return offset;
+    }
+    return consumed >= static_cast<std::size_t>(offset) ? 0 : offset - static_cast<int>(consumed);
 }
 
 }  // namespace
@@ -72,12 +230,12 @@ int terminal_line_ends(int fd, line_ends& ends) noexcept {
 // can, but a write lock needs a descriptor open for writing. A socket is: it takes a record lock
 // on itself. A pipe's read end is not, and opening the pipe for writing would keep its input from
 // ever ending, so a pipe is opened afresh for reading, by a description of the run's own, and
-// locked by that description.
+// locked by that description. A lock in the way that is not another run's turn is the caller's
+// (or another program's): the run does not wait for it, and goes without a turn.
 int take_turn(int fd, mode_t type, turn& taken) noexcept {
     taken = {};
     if (S_ISSOCK(type)) {
-        if (const int locked = uninterrupted([fd] { return lock_record(fd, F_WRLCK); });
-            locked < 0) {
+        if (const int locked = lock_socket_turn(fd); locked < 0) {
             return locked;
         }
         taken.held = true;
@@ -94,7 +252,7 @@ int take_turn(int fd, mode_t type, turn& taken) noexcept {
     if (own < 0) {
         return own;
     }
-    if (const int locked = uninterrupted([own] { return lock_description(own); }); locked < 0) {
+    if (const int locked = lock_pipe_turn(fd, own); locked < 0) {
         close(own);
         return locked;
     }
@@ -102,7 +260,7 @@ int take_turn(int fd, mode_t type, turn& taken) noexcept {
     return 0;
 }
 
-void give_turn(int fd, const turn& taken) noexcept {
+void give_turn(int fd, const turn& taken, std::size_t consumed) noexcept {
     if (!taken.held) {
         return;
     }
@@ -111,9 +269,9 @@ void give_turn(int fd, const turn& taken) noexcept {
         return;
     }
     if (taken.peek_offset >= 0) {
-        static_cast<void>(set_peek_offset(fd, taken.peek_offset));
+        static_cast<void>(set_peek_offset(fd, peek_offset_after(taken.peek_offset, consumed)));
     }
-    static_cast<void>(lock_record(fd, F_UNLCK));
+    static_cast<void>(lock_record(fd, F_UNLCK, false));
 }
 
 }  // namespace sys
