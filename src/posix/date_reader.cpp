@@ -142,6 +142,9 @@ bool watches(input_source& source) noexcept {
         source.watch_made = true;
         source.watch = sys::watch_for_more(source.fd);
         if constexpr (pipes_copied) {
+            if (source.watch == -EMFILE && sys::lift_descriptor_limit() == 0) {
+                source.watch = sys::watch_for_more(source.fd);
+            }
             if (source.watch >= 0 && source.kind == input_kind::pipe &&
                 sys::match_pipe_size(source.copy_write, source.fd) < 0) {
                 sys::close(source.watch);

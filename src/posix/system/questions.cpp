@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdint>
 #include <fcntl.h>
 #include <poll.h>
 #include <span>
@@ -83,13 +84,13 @@ int flock_holder_in(proc_text line, const struct stat& file) noexcept {
     return static_cast<int>(take_number(pid, 10));
 }
 
-// The process that holds a description lock of pipe `fd`, by /proc/locks, or 0 where none is
-// shown there.
+// The process that holds a description lock of pipe `fd`, by /proc/locks, 0 where none is shown
+// there, or -EMFILE where no descriptor is free to read it with.
 int description_lock_holder(int fd) noexcept {
     struct stat pipe {};
     const int locks = sys::fstat(fd, pipe) == 0 ? sys::open_for_reading("/proc/locks") : -1;
     if (locks < 0) {
-        return 0;
+        return locks == -EMFILE ? locks : 0;
     }
     std::array<char, 4096> chunk{};
     std::array<char, 160> line{};  // longer lines are no description lock's
@@ -112,13 +113,32 @@ int description_lock_holder(int fd) noexcept {
     return holder;
 }
 
-// Whether process `pid` runs the executable file that this one runs.
-bool runs_this_program(int pid) noexcept {
+// What process `pid` runs, against this one's executable file.
+enum class holder_is : std::uint8_t { this_program, another, not_known_yet, not_asked };
+
+holder_is program_of(int pid) noexcept {
+    const int other_file = sys::open_for_reading(sys::path_in_proc("/proc/", pid, "/exe").data());
+    if (other_file == -EMFILE) {
+        return holder_is::not_asked;
+    }
+    if (other_file < 0) {
+        // Gone, it is no run (a lock outlives its taker, as `flock 0` leaves one); there but
+        // unreadable, it is leaving, or another user's.
+        const int process = sys::open_for_reading(sys::path_in_proc("/proc/", pid, "").data());
+        if (process < 0) {
+            return holder_is::another;
+        }
+        sys::close(process);
+        return holder_is::not_known_yet;
+    }
     struct stat own {};
     struct stat other {};
     const int own_file = sys::open_for_reading("/proc/self/exe");
-    const int other_file = sys::open_for_reading(sys::path_in_proc("/proc/", pid, "/exe").data());
-    const bool same = own_file >= 0 && other_file >= 0 && sys::fstat(own_file, own) == 0 &&
+    if (own_file == -EMFILE) {
+        sys::close(other_file);
+        return holder_is::not_asked;
+    }
+    const bool same = own_file >= 0 && sys::fstat(own_file, own) == 0 &&
                       sys::fstat(other_file, other) == 0 && own.st_dev == other.st_dev &&
                       own.st_ino == other.st_ino;
     for (const int file : {own_file, other_file}) {
@@ -126,7 +146,7 @@ bool runs_this_program(int pid) noexcept {
             sys::close(file);
         }
     }
-    return same;
+    return same ? holder_is::this_program : holder_is::another;
 }
 
 // A socket's turn: a record lock of the turn's byte. In its way is another run's turn, which is
@@ -156,20 +176,29 @@ int lock_socket_turn(int fd) noexcept {
 // has no range to tell a turn by, so its holder is asked after: another run of this program (the
 // same executable file), whose turn is waited for, or another program, whose lock is not.
 int lock_pipe_turn(int fd, int own) noexcept {
-    for (int tries = 0; tries < 2; ++tries) {
+    // A holder that gave the lock up before /proc/locks was read is gone from it, and one that
+    // is leaving can no longer be asked: try again, and where it stays unknown, wait as for a run.
+    constexpr int tries = 100;
+    for (int tried = 0; tried < tries; ++tried) {
         const int locked = sys::lock_description(own, false);
         if (locked != -EWOULDBLOCK) {
             return locked;
         }
         const int holder = description_lock_holder(fd);
-        if (holder > 0 && !runs_this_program(holder)) {
+        const holder_is program = holder > 0        ? program_of(holder)
+                                  : holder == -EMFILE ? holder_is::not_asked
+                                                      : holder_is::not_known_yet;
+        if (program == holder_is::another) {
             return -EBUSY;
         }
-        if (holder > 0) {
-            return uninterrupted([own] { return sys::lock_description(own, true); });
+        if (program == holder_is::not_asked) {
+            return -EMFILE;  // no descriptor to ask with: the limit may be lifted for it
+        }
+        if (program == holder_is::this_program) {
+            break;
         }
     }
-    return -EBUSY;  // a holder that /proc/locks does not show is no run of this program
+    return uninterrupted([own] { return sys::lock_description(own, true); });
 }
 
 // The kernel lowers a peek offset by what a read consumes; the offset was switched off while the
