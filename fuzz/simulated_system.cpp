@@ -187,9 +187,9 @@ ssize_t read_input(void* buffer, std::size_t size, std::size_t most) {
             // Where the run may be killed, a read takes all it asks for that is there, as a
             // socket's does with nothing to wait for: a short one would split the consume.
             return input_ready()
-                       ? give(buffer, world.input.consume(
-                                          world.plan.killed_before_call != 0 ? size
-                                                                             : std::min(size, most)))
+                       ? give(buffer, world.input.consume(world.plan.killed_before_call != 0
+                                                              ? size
+                                                              : std::min(size, most)))
                        : 0;
         case simulated_input::terminal: {
             if (!input_ready()) {

@@ -128,8 +128,7 @@ template <typename Source>
         }
     }
     if (held != 0) {
-        if (const read_step consumed = consume(source, buffer.first(looked), held);
-            consumed.stop) {
+        if (const read_step consumed = consume(source, buffer.first(looked), held); consumed.stop) {
             return stopped(consumed);
         }
     }

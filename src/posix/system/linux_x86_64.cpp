@@ -7,8 +7,8 @@
 #include "system_call.hpp"
 
 #include <asm/ioctls.h>
-#include <cerrno>
 #include <asm/termbits.h>
+#include <cerrno>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/epoll.h>

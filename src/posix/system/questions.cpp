@@ -185,7 +185,7 @@ int lock_pipe_turn(int fd, int own) noexcept {
             return locked;
         }
         const int holder = description_lock_holder(fd);
-        const holder_is program = holder > 0        ? program_of(holder)
+        const holder_is program = holder > 0          ? program_of(holder)
                                   : holder == -EMFILE ? holder_is::not_asked
                                                       : holder_is::not_known_yet;
         if (program == holder_is::another) {
