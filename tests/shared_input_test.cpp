@@ -36,6 +36,8 @@ using namespace std::chrono_literals;
 
 // Where the POSIX-only layer reads a pipe, it takes no turn at it: the README says so.
 constexpr bool pipes_take_turns = DATE_PIPES_COPIED;
+// Under an emulator strace sees the emulator's calls, not the program's.
+constexpr bool program_is_emulated = DATE_PROGRAM_EMULATED;
 const std::string prompt = "Enter date (mm/dd/yy):";
 const std::string no_date = "04-date: expected a date as mm/dd/yy\n";
 
@@ -641,6 +643,9 @@ TEST(SharedInput, ARunKilledPartWayThroughItsDateLeavesTheDateWhole) {
 // its calls has consumed nothing or the whole date, and the next run on the same open file
 // answers the date or the next.
 TEST(SharedInput, ARunKilledAtAnyCallOnAFileLeavesItsDateWholeOrConsumesIt) {
+    if (program_is_emulated) {
+        GTEST_SKIP() << "skipped, because strace would count the emulator's calls";
+    }
     if (std::system("strace -V >/dev/null 2>&1") != 0) {
         FAIL() << "strace is needed: apt-get install strace";
     }
@@ -784,6 +789,17 @@ TEST(SharedInput, ALockTheCallerHoldsIsNotWaitedFor) {
     } rows[] = {
         {"flock of the shell's descriptor of a pipe", shared_kind::pipe,
          [](const shared_input& input) { return ::flock(input.read, LOCK_EX); }},
+        {"flock of the shell's descriptor of a pipe by a process that has gone (flock 0)",
+         shared_kind::pipe,
+         [](const shared_input& input) {
+             const int pid = ::fork();
+             if (pid == 0) {
+                 std::_Exit(::flock(input.read, LOCK_EX) == 0 ? 0 : 1);
+             }
+             int status = 0;
+             return ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) ? WEXITSTATUS(status)
+                                                                           : -1;
+         }},
         {"flock of the FIFO by its name", shared_kind::fifo,
          [](const shared_input& input) {
              const int own = ::open((input.folder + "/fifo").c_str(), O_RDONLY | O_NONBLOCK);

@@ -101,6 +101,10 @@ int lock_in_the_way(int fd, record_lock& found) noexcept {
     return 0;
 }
 
+int parent_process() noexcept {
+    return static_cast<int>(::getppid());
+}
+
 int open_for_reading(const char* path) noexcept {
     return or_error(::open(path, O_RDONLY | O_CLOEXEC));
 }

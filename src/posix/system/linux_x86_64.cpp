@@ -199,6 +199,10 @@ int lock_in_the_way(int fd, record_lock& found) noexcept {
     return 0;
 }
 
+int parent_process() noexcept {
+    return call(SYS_getppid);
+}
+
 int open_for_reading(const char* path) noexcept {
     return call(SYS_open, address(path), O_RDONLY | O_CLOEXEC);
 }

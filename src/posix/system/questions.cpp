@@ -15,6 +15,7 @@
 #include <string_view>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <utility>
 
 namespace {
 
@@ -113,40 +114,54 @@ int description_lock_holder(int fd) noexcept {
     return holder;
 }
 
-// What process `pid` runs, against this one's executable file.
-enum class holder_is : std::uint8_t { this_program, another, not_known_yet, not_asked };
+// Who holds a description lock that is in the way.
+enum class holder_is : std::uint8_t {
+    the_caller,  // this run's parent or one above it, or gone: the lock was taken for this run
+    another,     // a process beside this run: another run's turn, or a lock that it gives up
+    not_asked,   // no descriptor was free to ask with
+};
 
-holder_is program_of(int pid) noexcept {
-    const int other_file = sys::open_for_reading(sys::path_in_proc("/proc/", pid, "/exe").data());
-    if (other_file == -EMFILE) {
+// The parent of process `pid` by /proc/PID/stat ("PID (NAME) STATE PARENT ..."), 0 where it is
+// not known, or -EMFILE.
+int parent_of(int pid) noexcept {
+    const int stat = sys::open_for_reading(sys::path_in_proc("/proc/", pid, "/stat").data());
+    if (stat < 0) {
+        return stat == -EMFILE ? stat : 0;
+    }
+    std::array<char, 128>
+        start{};  // the name has at most 16 bytes: the parent comes before this ends
+    const ssize_t got = sys::read(stat, start.data(), start.size());
+    sys::close(stat);
+    proc_text text = std::span(start).first(got > 0 ? static_cast<std::size_t>(got) : 0);
+    const auto name_end = std::find(text.rbegin(), text.rend(), ')');
+    if (name_end == text.rend()) {
+        return 0;
+    }
+    text = text.last(static_cast<std::size_t>(name_end - text.rbegin()));
+    take_word(text);  // the state
+    proc_text parent = take_word(text);
+    return static_cast<int>(take_number(parent, 10));
+}
+
+// The caller's lock is one that this run's parent, or a process above it, holds, or one whose
+// taker has gone (a lock outlives its taker, as `flock 0` leaves one on the shell's description
+// that the run inherits). A run's turn is neither: runs start no runs, and a run's lock goes with
+// it. Another program's lock beside the run is given up in time, and is waited for as a turn.
+holder_is holder_of_lock(int pid) noexcept {
+    const int process = sys::open_for_reading(sys::path_in_proc("/proc/", pid, "").data());
+    if (process < 0) {
+        return process == -EMFILE ? holder_is::not_asked : holder_is::the_caller;
+    }
+    sys::close(process);
+    constexpr int deepest = 64;
+    int above = sys::parent_process();
+    for (int depth = 0; above > 0 && above != pid && depth < deepest; ++depth) {
+        above = above == 1 ? 0 : parent_of(above);
+    }
+    if (above == -EMFILE) {
         return holder_is::not_asked;
     }
-    if (other_file < 0) {
-        // Gone, it is no run (a lock outlives its taker, as `flock 0` leaves one); there but
-        // unreadable, it is leaving, or another user's.
-        const int process = sys::open_for_reading(sys::path_in_proc("/proc/", pid, "").data());
-        if (process < 0) {
-            return holder_is::another;
-        }
-        sys::close(process);
-        return holder_is::not_known_yet;
-    }
-    struct stat own {};
-    struct stat other {};
-    const int own_file = sys::open_for_reading("/proc/self/exe");
-    if (own_file == -EMFILE) {
-        sys::close(other_file);
-        return holder_is::not_asked;
-    }
-    const bool same = own_file >= 0 && sys::fstat(own_file, own) == 0 &&
-                      sys::fstat(other_file, other) == 0 && own.st_dev == other.st_dev &&
-                      own.st_ino == other.st_ino;
-    for (const int file : {own_file, other_file}) {
-        if (file >= 0) {
-            sys::close(file);
-        }
-    }
-    return same ? holder_is::this_program : holder_is::another;
+    return above == pid ? holder_is::the_caller : holder_is::another;
 }
 
 // A socket's turn: a record lock of the turn's byte. In its way is another run's turn, which is
@@ -173,28 +188,29 @@ int lock_socket_turn(int fd) noexcept {
 }
 
 // A pipe's turn: the lock of the run's own description `own` of pipe `fd`. A description's lock
-// has no range to tell a turn by, so its holder is asked after: another run of this program (the
-// same executable file), whose turn is waited for, or another program, whose lock is not.
+// has no range to tell a turn by, so its holder, as /proc/locks names it, is asked after.
 int lock_pipe_turn(int fd, int own) noexcept {
     // A holder that gave the lock up before /proc/locks was read is gone from it, and one that
-    // is leaving can no longer be asked: try again, and where it stays unknown, wait as for a run.
+    // has gone since looks like a taker gone: try again, until the caller's lock is seen twice
+    // or a holder beside the run once, and where none shows, wait as for a run.
     constexpr int tries = 100;
+    int callers = 0;
     for (int tried = 0; tried < tries; ++tried) {
         const int locked = sys::lock_description(own, false);
         if (locked != -EWOULDBLOCK) {
             return locked;
         }
         const int holder = description_lock_holder(fd);
-        const holder_is program = holder > 0          ? program_of(holder)
-                                  : holder == -EMFILE ? holder_is::not_asked
-                                                      : holder_is::not_known_yet;
-        if (program == holder_is::another) {
+        const holder_is who = holder > 0          ? holder_of_lock(holder)
+                              : holder == -EMFILE ? holder_is::not_asked
+                                                  : holder_is::another;
+        if (who == holder_is::the_caller && std::exchange(callers, holder) == holder) {
             return -EBUSY;
         }
-        if (program == holder_is::not_asked) {
+        if (who == holder_is::not_asked) {
             return -EMFILE;  // no descriptor to ask with: the limit may be lifted for it
         }
-        if (program == holder_is::this_program) {
+        if (who == holder_is::another && holder > 0) {
             break;
         }
     }

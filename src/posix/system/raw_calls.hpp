@@ -59,8 +59,10 @@ struct record_lock {
     long length;
 };
 [[nodiscard]] int lock_in_the_way(int fd, record_lock& found) noexcept;
-// a file opened read-only by its path, to read what the system says of its locks and processes.
+// a file opened read-only by its path, to read what the system says of its locks and processes;
 [[nodiscard]] int open_for_reading(const char* path) noexcept;
+// the process that started this one (getppid(2)).
+[[nodiscard]] int parent_process() noexcept;
 // a socket's peek offset (-1 where it has none), and setting it.
 [[nodiscard]] int peek_offset(int fd) noexcept;
 [[nodiscard]] int set_peek_offset(int fd, int offset) noexcept;
