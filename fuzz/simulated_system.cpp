@@ -89,6 +89,7 @@ simulation world;  // the one system, which every call of the interface asks
 // Each call that the run makes may be the one it is killed before, as the plan says.
 void system_call() {
     if (++world.calls_made == world.plan.killed_before_call && world.death != nullptr) {
+        // NOLINTNEXTLINE(cert-err52-cpp): the reader is noexcept, as it is to a signal
         std::longjmp(*world.death, 1);
     }
 }
@@ -232,7 +233,7 @@ run_outcome run_reader() {
     world.death = &death;
     // No object the reader makes has a destructor to skip: the jump leaves its frames as a
     // signal ends a process.
-    if (setjmp(death) != 0) {
+    if (setjmp(death) != 0) {  // NOLINT(cert-err52-cpp): as longjmp's
         world.death = nullptr;
         world.plan.killed_before_call = 0;
         world.turn_held = false;

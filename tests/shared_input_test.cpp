@@ -246,6 +246,7 @@ started_run start_run(const shared_input& input, const run_options& options = {}
     std::vector<std::string> words = options.wrapper;
     words.push_back(program_path());
     std::vector<char*> arguments;
+    arguments.reserve(words.size() + 1);
     for (std::string& word : words) {
         arguments.push_back(word.data());
     }
@@ -646,7 +647,9 @@ TEST(SharedInput, ARunKilledAtAnyCallOnAFileLeavesItsDateWholeOrConsumesIt) {
     if (program_is_emulated) {
         GTEST_SKIP() << "skipped, because strace would count the emulator's calls";
     }
-    if (std::system("strace -V >/dev/null 2>&1") != 0) {
+    shared_input nothing;
+    nothing.read = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (finish(start_run(nothing, {{"strace", "-o", "/dev/null", "--"}})).status == 127) {
         FAIL() << "strace is needed: apt-get install strace";
     }
     const std::string path = ::testing::TempDir() + "kill-on-a-file";
