@@ -454,14 +454,28 @@ bool holds_its_looks(shared_kind kind) {
     return !carries_datagrams(kind) && pipes_take_turns;
 }
 
+// Whether the process has made its watch of the input, which it makes after a look that found
+// its date unsettled.
+bool has_a_watch(int pid) {
+    const std::string folder = "/proc/" + std::to_string(pid) + "/fd/";
+    for (int fd = 3; fd < 16; ++fd) {
+        std::array<char, 64> target{};
+        const ssize_t got =
+            ::readlink((folder + std::to_string(fd)).c_str(), target.data(), target.size());
+        if (got > 0 &&
+            std::string_view(target.data(), static_cast<std::size_t>(got)).find("eventpoll") !=
+                std::string_view::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // Waits until the run has looked at the input and waits for more: it has consumed what it
 // looked at, or holds it and waits on its watch of the input.
 bool waits_past_its_look(const started_run& run, const shared_input& input, shared_kind kind) {
     for (int tries = 0; tries < 500; ++tries) {
-        std::ifstream wchan("/proc/" + std::to_string(run.pid) + "/wchan");
-        std::string waits_in;
-        wchan >> waits_in;
-        if (holds_its_looks(kind) ? waits_in.find("epoll") != std::string::npos
+        if (holds_its_looks(kind) ? has_a_watch(run.pid) && sleeps(run.pid)
                                   : queued(input) == 0 && sleeps(run.pid)) {
             return true;
         }
