@@ -2,7 +2,9 @@
 // Reads a date from simulated inputs of every kind, written in writes of any size, with
 // interrupted and not-ready calls anywhere, and another run reading a pipe or socket wherever
 // this one holds no turn at it: the reader must give the date that the scanner finds in the whole
-// input, and leave the next reader exactly what the kind of input allows.
+// input, and leave the next reader exactly what the kind of input allows. A run killed between
+// two system calls at a file, a copied pipe or a stream socket must leave its date whole or
+// consume it whole, and the next run then reads what it left.
 #include "date_reader.hpp"
 #include "date_scanner.hpp"
 #include "scanf_oracle.hpp"
@@ -19,6 +21,22 @@ namespace {
 
 constexpr std::size_t longest_input = 96;
 constexpr std::size_t longest_write = 24;
+
+// The inputs at which a date is consumed in one step once it is settled.
+bool keeps_dates_whole(const simulation_plan& plan) {
+    switch (plan.kind) {
+        case simulated_input::file:
+        case simulated_input::socket:
+            return true;
+        case simulated_input::pipe:
+            return plan.descriptors_spare && plan.tee_allowed;
+        case simulated_input::packet_pipe:
+        case simulated_input::datagram_socket:
+        case simulated_input::terminal:
+            break;
+    }
+    return false;
+}
 
 simulation_plan plan_from(FuzzedDataProvider& data) {
     simulation_plan plan{};
@@ -41,6 +59,8 @@ simulation_plan plan_from(FuzzedDataProvider& data) {
         plan.pause_after.push_back(data.ConsumeBool());
         input.erase(0, size);
     }
+    const auto killed_before = data.ConsumeIntegral<std::uint8_t>();
+    plan.killed_before_call = keeps_dates_whole(plan) ? killed_before % 32 : 0;
     plan.calls = data.ConsumeRemainingBytes<std::uint8_t>();
     return plan;
 }
@@ -108,24 +128,9 @@ read_outcome outcome_of(const library_scan& scanned) {
     std::abort();
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    FuzzedDataProvider provider(data, size);
-    const simulation_plan plan = plan_from(provider);
-    // A packet-mode pipe read a byte at a time loses each packet's rest, dates included: the
-    // reader cannot tell that the writer sends packets, so that case is not held to a date.
-    if (plan.kind == simulated_input::packet_pipe &&
-        !(plan.descriptors_spare && plan.tee_allowed)) {
-        return 0;
-    }
-    std::string input;
-    for (const std::string& written : plan.writes) {
-        input += written;
-    }
-    simulate(plan);
-
-    const read_result read = read_date(0);
+// The read of a run that found `input` unread must give the date that the C library finds in
+// it, and leave the next reader what the kind of input allows.
+void check_reading(const simulation_plan& plan, const std::string& input, const read_result& read) {
     const library_scan library = scan_by_the_c_library(input);
     if (read.outcome == read_outcome::read_error) {
         report(plan, input, "read error " + std::to_string(read.error));
@@ -149,5 +154,35 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                "left \"" + printable(rest) + "\" where \"" + printable(expected_rest) +
                    "\" should stay");
     }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    FuzzedDataProvider provider(data, size);
+    const simulation_plan plan = plan_from(provider);
+    // A packet-mode pipe read a byte at a time loses each packet's rest, dates included: the
+    // reader cannot tell that the writer sends packets, so that case is not held to a date.
+    if (plan.kind == simulated_input::packet_pipe &&
+        !(plan.descriptors_spare && plan.tee_allowed)) {
+        return 0;
+    }
+    std::string input;
+    for (const std::string& written : plan.writes) {
+        input += written;
+    }
+    simulate(plan);
+    const run_outcome first = run_reader();
+    if (!first.killed) {
+        check_reading(plan, input, first.read);
+        return 0;
+    }
+    // Killed, the run has consumed its whole date or none of it; the next run reads the rest.
+    const std::string left = unread_input();
+    if (left != input && left != input.substr(scan_date(input).taken)) {
+        report(plan, input, "a killed run left \"" + printable(left) + "\": part of its date");
+    }
+    const run_outcome next = run_reader();
+    check_reading(plan, left, next.read);
     return 0;
 }

@@ -10,6 +10,7 @@
 #include "system/system.hpp"
 
 #include <algorithm>
+#include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +22,7 @@ namespace {
 
 constexpr int copy_read_end = 3;
 constexpr int copy_write_end = 4;
+constexpr int watch_end = 5;
 
 // Bytes in a pipe or socket: what was written and is unread, kept apart write by write where
 // they are packets.
@@ -73,6 +75,8 @@ struct simulation {
     channel copy;   // the pipe that tee(2) copies into
     bool turn_held = false;
     bool turn_refused = false;
+    std::size_t calls_made = 0;  // by the run now reading
+    std::jmp_buf* death = nullptr;
 };
 
 simulation world;  // the one system, which every call of the interface asks
@@ -80,6 +84,14 @@ simulation world;  // the one system, which every call of the interface asks
 [[noreturn]] void impossible(const char* what) {
     std::fprintf(stderr, "the reader %s\n", what);
     std::abort();
+}
+
+// Each call that the run makes may be the one it is killed before, as the plan says.
+void system_call() {
+    if (++world.calls_made == world.plan.killed_before_call && world.death != nullptr) {
+        // NOLINTNEXTLINE(cert-err52-cpp): the reader is noexcept, as it is to a signal
+        std::longjmp(*world.death, 1);
+    }
 }
 
 // The writer makes its next writes, up to a pause; false when it has written everything and
@@ -173,7 +185,13 @@ ssize_t read_input(void* buffer, std::size_t size, std::size_t most) {
         case simulated_input::datagram_socket:
             return input_ready() ? give(buffer, world.input.consume(size)) : 0;
         case simulated_input::socket:
-            return input_ready() ? give(buffer, world.input.consume(std::min(size, most))) : 0;
+            // Where the run may be killed, a read takes all it asks for that is there, as a
+            // socket's does with nothing to wait for: a short one would split the consume.
+            return input_ready()
+                       ? give(buffer, world.input.consume(world.plan.killed_before_call != 0
+                                                              ? size
+                                                              : std::min(size, most)))
+                       : 0;
         case simulated_input::terminal: {
             if (!input_ready()) {
                 return 0;
@@ -209,6 +227,24 @@ void simulate(simulation_plan plan) {
     }
 }
 
+run_outcome run_reader() {
+    std::jmp_buf death;
+    world.calls_made = 0;
+    world.death = &death;
+    // No object the reader makes has a destructor to skip: the jump leaves its frames as a
+    // signal ends a process.
+    if (setjmp(death) != 0) {  // NOLINT(cert-err52-cpp): as longjmp's
+        world.death = nullptr;
+        world.plan.killed_before_call = 0;
+        world.turn_held = false;
+        world.copy.writes.clear();
+        return {true, {}};
+    }
+    const read_result read = read_date(0);
+    world.death = nullptr;
+    return {false, read};
+}
+
 std::string unread_input() {
     if (world.plan.kind == simulated_input::file) {
         return world.file.substr(world.file_offset);
@@ -226,6 +262,7 @@ std::string unread_input() {
 namespace sys {
 
 ssize_t read(int fd, void* buffer, std::size_t size) noexcept {
+    system_call();
     if (fd == copy_read_end) {
         if (world.copy.empty()) {
             impossible("reads an empty copy pipe, which would wait for ever");
@@ -239,11 +276,25 @@ ssize_t read(int fd, void* buffer, std::size_t size) noexcept {
     return call.fault != 0 ? call.fault : read_input(buffer, size, call.most);
 }
 
+ssize_t read_at(int fd, void* buffer, std::size_t size, off_t offset) noexcept {
+    system_call();
+    if (fd != STDIN_FILENO || world.plan.kind != simulated_input::file) {
+        return -ESPIPE;
+    }
+    const call_outcome call = next_call();
+    if (call.fault != 0) {
+        return call.fault;
+    }
+    const auto from = std::min(static_cast<std::size_t>(offset), world.file.size());
+    return give(buffer, world.file.substr(from, std::min(size, call.most)));
+}
+
 ssize_t write(int /*fd*/, const void* /*data*/, std::size_t size) noexcept {
     return static_cast<ssize_t>(size);
 }
 
 ssize_t peek(int fd, void* buffer, std::size_t size) noexcept {
+    system_call();
     if (fd != STDIN_FILENO || world.plan.kind != simulated_input::socket) {
         return -ENOTSOCK;
     }
@@ -258,6 +309,7 @@ ssize_t peek(int fd, void* buffer, std::size_t size) noexcept {
 }
 
 ssize_t peek_datagram(int fd, void* buffer, std::size_t size) noexcept {
+    system_call();
     if (fd != STDIN_FILENO || world.plan.kind != simulated_input::datagram_socket) {
         return -ENOTSOCK;
     }
@@ -271,6 +323,7 @@ ssize_t peek_datagram(int fd, void* buffer, std::size_t size) noexcept {
 
 // A system whose layer copies no pipe reads pipes as one whose pipes refuse tee(2) does.
 ssize_t tee(int in, int out, std::size_t size) noexcept {
+    system_call();
     const bool pipes =
         world.plan.kind == simulated_input::pipe || world.plan.kind == simulated_input::packet_pipe;
     if (in != STDIN_FILENO || out != copy_write_end || !pipes || !world.plan.tee_allowed) {
@@ -288,10 +341,12 @@ ssize_t tee(int in, int out, std::size_t size) noexcept {
 }
 
 off_t lseek(int fd, off_t offset, int whence) noexcept {
-    if (fd != STDIN_FILENO || world.plan.kind != simulated_input::file || whence != SEEK_CUR) {
+    system_call();
+    if (fd != STDIN_FILENO || world.plan.kind != simulated_input::file ||
+        (whence != SEEK_CUR && whence != SEEK_SET)) {
         return -ESPIPE;
     }
-    const auto moved = static_cast<off_t>(world.file_offset) + offset;
+    const auto moved = (whence == SEEK_CUR ? static_cast<off_t>(world.file_offset) : 0) + offset;
     if (moved < 0) {
         return -EINVAL;
     }
@@ -356,11 +411,22 @@ int terminal_line_ends(int fd, line_ends& ends) noexcept {
 }
 
 int pipe(std::array<int, 2>& ends) noexcept {
+    system_call();
     if (!world.plan.descriptors_spare) {
         return -EMFILE;
     }
     ends = {copy_read_end, copy_write_end};
     return 0;
+}
+
+// The copy takes whatever is copied into it.
+int match_pipe_size(int /*copy*/, int /*input*/) noexcept {
+    system_call();
+    return 0;
+}
+
+bool is_full(int /*write_end*/) noexcept {
+    return false;
 }
 
 int lift_descriptor_limit() noexcept {
@@ -372,10 +438,26 @@ int close(int /*fd*/) noexcept {
 }
 
 int wait_for(int /*fd*/, short /*events*/) noexcept {
+    system_call();
     return 0;  // the writer writes while the reader waits: the next call finds it
 }
 
+int watch_for_more(int fd) noexcept {
+    system_call();
+    return fd == STDIN_FILENO && has_turns() ? watch_end : -EINVAL;
+}
+
+// The writer writes while the reader waits: the next look finds it, or all was written.
+int wait_for_more(int watch, int /*milliseconds*/) noexcept {
+    system_call();
+    if (watch != watch_end) {
+        return -EBADF;
+    }
+    return next_writes_arrive() ? 0 : 1;
+}
+
 int take_turn(int fd, mode_t type, turn& taken) noexcept {
+    system_call();
     taken = {};
     if (fd != STDIN_FILENO || !has_turns() || !(S_ISFIFO(type) || S_ISSOCK(type))) {
         return -EINVAL;
@@ -390,7 +472,8 @@ int take_turn(int fd, mode_t type, turn& taken) noexcept {
     return 0;
 }
 
-void give_turn(int /*fd*/, const turn& taken) noexcept {
+void give_turn(int /*fd*/, const turn& taken, std::size_t /*consumed*/) noexcept {
+    system_call();
     if (taken.held) {
         world.turn_held = false;
     }

@@ -5,6 +5,8 @@
 // and which another run of the program reads too, taking turns with it.
 #pragma once
 
+#include "date_reader.hpp"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -39,10 +41,21 @@ struct simulation_plan {
     // byte / 4 % 8 + 1 bytes of a pipe or socket (a datagram or packet at most), where this run
     // holds no turn at it and could have. Calls after the last entry go ahead in full.
     std::vector<std::uint8_t> calls;
+    // The run dies (SIGKILL) before its system call of this number, counted from 1; 0: never.
+    std::size_t killed_before_call;
 };
 
 // Makes standard input the plan's input, with nothing read yet.
 void simulate(simulation_plan plan);
+
+// Reads a date from standard input as one run of the program would; where the plan kills the
+// run, the system gives up what it held (its turn, its own pipe) and `killed` says so, and the
+// next run is not killed.
+struct run_outcome {
+    bool killed;
+    read_result read;
+};
+[[nodiscard]] run_outcome run_reader();
 
 // What a next reader of standard input would get: all that no call has consumed.
 [[nodiscard]] std::string unread_input();

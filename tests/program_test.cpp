@@ -15,6 +15,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using namespace std::string_literals;
+using namespace std::string_view_literals;
 
 const std::string prompt = "Enter date (mm/dd/yy):";
 const std::string no_date = "04-date: expected a date as mm/dd/yy\n";
@@ -281,8 +282,9 @@ TEST(Program, HoldsUnderOddInputsAndTightLimits) {
         {"a file whose offset cannot be moved back",
          scenario_command("offset-cannot-move-back", R"('7/19/14\n8/1/20\n')"), prompt,
          failure("seek", EIO), 1},
-        {"a file whose offset cannot be moved, with nothing to give back",
-         scenario_command("offset-cannot-move-back", "7/19/14"), answer, "", 0},
+        // The looks read at the offset, which is asked first.
+        {"a file whose offset cannot be told, with nothing to give back",
+         scenario_command("offset-cannot-move-back", "7/19/14"), prompt, failure("seek", EIO), 1},
         {"a datagram too long to look at", scenario_command("datagram-too-long", "dgram"), prompt,
          "04-date: datagram too long\n", 1},
         {"a sequenced packet too long to look at",
@@ -502,6 +504,9 @@ TEST_F(Terminal, StartsTheAnswerOrMessageOnALineOfItsOwn) {
          "7/19/14 x\r\n" + answer_on_screen, 0},
         {"a date and a blank ended with end of input", R"("$P")", prompt, "7/19/14 \x04\x04",
          "7/19/14 \r\n" + answer_on_screen, 0},
+        // A NUL (Ctrl-@) is a byte like any other: the typing ends after it.
+        {"a date and a NUL ended with end of input", R"("$P")", prompt, "7/19/14\0\x04\x04"sv,
+         "7/19/14^@\r\n" + answer_on_screen, 0},
         {"a number out of range ended with end of input", R"("$P")", prompt,
          "2147483648/1/1\x04\x04", "2147483648/1/1\r\n04-date: number out of range\r\n", 1},
         {"closed input", R"("$P" <&-)", "", "", prompt + "\r\n" + failure("read", EBADF, "\r\n"),
@@ -602,6 +607,8 @@ TEST_F(Terminal, LeavesTheLinesAfterTheDatesLineForTheNextReader) {
         {"a second end-of-line character, which the terminal ignores without extensions",
          R"(stty -iexten eol2 '#'; "$P" && head -n 1)", prompt, "7/19/14#x\nnext\n",
          "7/19/14#x\r\nnext\r\n" + answer_on_screen + "next\r\n", 0},
+        {"a NUL inside the date's line, which ends no line", R"("$P" && head -n 1)", prompt,
+         "7/19/14\0rest\nnext\n"sv, "7/19/14^@rest\r\nnext\r\n" + answer_on_screen + "next\r\n", 0},
         {"a carriage return that the terminal hands over inside the line",
          R"(stty -icrnl; "$P" && stty icrnl && head -n 1)", prompt, "7/19/14\r rest\nnext\n",
          "7/19/14^M rest\r\nnext\r\n" + answer_on_screen + "next\r\n", 0},

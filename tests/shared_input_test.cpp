@@ -15,10 +15,14 @@
 #include <iterator>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sched.h>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -32,6 +36,8 @@ using namespace std::chrono_literals;
 
 // Where the POSIX-only layer reads a pipe, it takes no turn at it: the README says so.
 constexpr bool pipes_take_turns = DATE_PIPES_COPIED;
+// Under an emulator strace sees the emulator's calls, not the program's.
+constexpr bool program_is_emulated = DATE_PROGRAM_EMULATED;
 const std::string prompt = "Enter date (mm/dd/yy):";
 const std::string no_date = "04-date: expected a date as mm/dd/yy\n";
 
@@ -207,12 +213,44 @@ struct started_run {
     int output = -1;
 };
 
-started_run start_run(const shared_input& input) {
+// How a run is started, where not as the program alone.
+struct run_options {
+    std::vector<std::string> wrapper;  // a program that starts it (strace), with its arguments
+    bool (*in_child)() = nullptr;      // what its process does first; false fails the start
+    bool output_blocked = false;       // its output has room for the prompt and no more
+};
+
+// What fills a blocked output, before the prompt.
+constexpr char filler = '.';
+
+// Fills the pipe that `write_end` writes so that only the prompt fits.
+void leave_room_for_the_prompt(int write_end) {
+    constexpr int one_page = 4096;
+    if (::fcntl(write_end, F_SETPIPE_SZ, one_page) != one_page) {
+        fail_setup("F_SETPIPE_SZ");
+    }
+    const std::string fill(one_page - prompt.size(), filler);
+    if (::write(write_end, fill.data(), fill.size()) != static_cast<ssize_t>(fill.size())) {
+        fail_setup("write");
+    }
+}
+
+started_run start_run(const shared_input& input, const run_options& options = {}) {
     std::array<int, 2> output{};
     if (::pipe2(output.data(), O_CLOEXEC) != 0) {
         fail_setup("pipe");
     }
-    const std::string path = program_path();
+    if (options.output_blocked) {
+        leave_room_for_the_prompt(output[1]);
+    }
+    std::vector<std::string> words = options.wrapper;
+    words.push_back(program_path());
+    std::vector<char*> arguments;
+    arguments.reserve(words.size() + 1);
+    for (std::string& word : words) {
+        arguments.push_back(word.data());
+    }
+    arguments.push_back(nullptr);
     const int pid = ::fork();
     if (pid < 0) {
         fail_setup("fork");
@@ -220,10 +258,11 @@ started_run start_run(const shared_input& input) {
     if (pid == 0) {
         std::signal(SIGPIPE, SIG_DFL);
         if (::dup2(input.read, STDIN_FILENO) < 0 || ::dup2(output[1], STDOUT_FILENO) < 0 ||
-            ::dup2(output[1], STDERR_FILENO) < 0) {
+            ::dup2(output[1], STDERR_FILENO) < 0 ||
+            (options.in_child != nullptr && !options.in_child())) {
             std::_Exit(126);
         }
-        ::execl(path.c_str(), path.c_str(), nullptr);
+        ::execvp(arguments[0], arguments.data());
         std::_Exit(127);
     }
     ::close(output[1]);
@@ -251,6 +290,7 @@ finished_run finish(const started_run& run, std::chrono::milliseconds limit = 5s
         }
         std::this_thread::sleep_for(1ms);
     }
+    output.erase(0, output.find_first_not_of(filler));
     if (output.starts_with(prompt)) {
         output.erase(0, prompt.size());
     }
@@ -407,14 +447,47 @@ struct holder_and_waiter {
     started_run waiter;
 };
 
-holder_and_waiter holder_and_waiter_on(shared_input& input) {
-    send_piece(input, "\n1/1/1");
-    holder_and_waiter runs{start_run(input), {}};
-    for (int tries = 0; tries < 500 && queued(input) != 0; ++tries) {
+// Whether the run's reading holds what it looked at for its next look, rather than consuming
+// each look: a datagram goes whole, and the POSIX-only layer has no wait for bytes past those
+// a socket holds.
+bool holds_its_looks(shared_kind kind) {
+    return !carries_datagrams(kind) && pipes_take_turns;
+}
+
+// Whether the process has made its watch of the input, which it makes after a look that found
+// its date unsettled.
+bool has_a_watch(int pid) {
+    const std::string folder = "/proc/" + std::to_string(pid) + "/fd/";
+    for (int fd = 3; fd < 16; ++fd) {
+        std::array<char, 64> target{};
+        const ssize_t got =
+            ::readlink((folder + std::to_string(fd)).c_str(), target.data(), target.size());
+        if (got > 0 &&
+            std::string_view(target.data(), static_cast<std::size_t>(got)).find("eventpoll") !=
+                std::string_view::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Waits until the run has looked at the input and waits for more: it has consumed what it
+// looked at, or holds it and waits on its watch of the input.
+bool waits_past_its_look(const started_run& run, const shared_input& input, shared_kind kind) {
+    for (int tries = 0; tries < 500; ++tries) {
+        if (holds_its_looks(kind) ? has_a_watch(run.pid) && sleeps(run.pid)
+                                  : queued(input) == 0 && sleeps(run.pid)) {
+            return true;
+        }
         std::this_thread::sleep_for(10ms);
     }
-    EXPECT_EQ(queued(input), 0) << "the holder did not consume its date's bytes";
-    EXPECT_TRUE(sleeps(runs.holder.pid));
+    return false;
+}
+
+holder_and_waiter holder_and_waiter_on(shared_input& input, shared_kind kind) {
+    send_piece(input, "\n1/1/1");
+    holder_and_waiter runs{start_run(input), {}};
+    EXPECT_TRUE(waits_past_its_look(runs.holder, input, kind)) << "the holder did not look";
     runs.waiter = start_run(input);
     EXPECT_TRUE(sleeps(runs.waiter.pid));
     // A slow start-up (under an emulator) may sleep on its way to the turn.
@@ -430,7 +503,7 @@ TEST(SharedInput, ARunWaitsForTheTurnWhileItsHolderIsStopped) {
         SCOPED_TRACE(name_of(kind));
         shared_input input;
         make(input, kind);
-        const holder_and_waiter runs = holder_and_waiter_on(input);
+        const holder_and_waiter runs = holder_and_waiter_on(input, kind);
         const long holder_ticks = cpu_ticks(runs.holder.pid);
         const long waiter_ticks = cpu_ticks(runs.waiter.pid);
         std::this_thread::sleep_for(1s);
@@ -466,13 +539,14 @@ TEST(SharedInput, ARunKilledWhileItHoldsTheTurnLetsTheNextRunHaveIt) {
         SCOPED_TRACE(name_of(kind));
         shared_input input;
         make(input, kind);
-        const holder_and_waiter runs = holder_and_waiter_on(input);
+        const holder_and_waiter runs = holder_and_waiter_on(input, kind);
         ::kill(runs.holder.pid, SIGKILL);
         EXPECT_EQ(finish(runs.holder).status, 128 + SIGKILL);
         send_piece(input, "\n1/1/2\n");
         input.close_writer();
+        // The holder's date stays whole, but for the datagram it had looked at (the README says).
         const finished_run waiter = finish(runs.waiter);
-        EXPECT_EQ(waiter.output, answer_for("2"));
+        EXPECT_EQ(waiter.output, answer_for(holds_its_looks(kind) ? "1" : "2"));
         EXPECT_EQ(waiter.status, 0);
     }
 }
@@ -509,31 +583,319 @@ TEST(SharedInput, ASocketShutDownEitherWayEndsTheInput) {
     }
 }
 
+const std::string answer_for_christmas = "Dated this 25th day of December, 2014.\n";
+
 // Another program's peek offset on the socket would make a peek start past unconsumed bytes:
-// each run converts its own date, and the offset is as it was after each.
-TEST(SharedInput, APeekOffsetOnTheSocketIsPutBackAsItWas) {
+// the run switches it off, and puts it back lowered by what it consumed, as the kernel lowers it
+// at a read, never below 0; one switched off stays so.
+TEST(SharedInput, APeekOffsetOnTheSocketIsPutBackLessWhatTheRunConsumed) {
     if (!pipes_take_turns) {
         GTEST_SKIP() << "skipped, because POSIX defines no peek offset for the POSIX-only layer";
     }
+    const struct {
+        std::string_view date;  // consumed whole, and what follows stays
+        std::string answer;
+    } dates[] = {
+        {"1/1/1", answer_for("1")},
+        {"12/25/14", answer_for_christmas},
+    };
+    for (const int offset : {-1, 0, 5, 12}) {
+        for (const auto& row : dates) {
+            SCOPED_TRACE(std::string(row.date) + " with the offset at " + std::to_string(offset));
+            shared_input input;
+            make(input, shared_kind::unix_stream);
+            if (::setsockopt(input.read, SOL_SOCKET, SO_PEEK_OFF, &offset, sizeof offset) != 0) {
+                GTEST_SKIP() << "skipped, because the socket takes no peek offset here";
+            }
+            send_piece(input, std::string(row.date) + "\n8/1/20\n");
+            input.close_writer();
+            const finished_run run = finish(start_run(input));
+            EXPECT_EQ(run.output, row.answer);
+            int now = -2;
+            socklen_t size = sizeof now;
+            ASSERT_EQ(::getsockopt(input.read, SOL_SOCKET, SO_PEEK_OFF, &now, &size), 0);
+            const int consumed = static_cast<int>(row.date.size());
+            EXPECT_EQ(now, offset < 0 ? -1 : std::max(offset - consumed, 0));
+            EXPECT_EQ(unread(input), "\n8/1/20\n");
+        }
+    }
+}
+
+// A run killed while it waits for the rest of its date, by a signal it does not catch, has
+// consumed none of it: for every cut of the date (after each of its bytes) the next run answers
+// the whole date.
+TEST(SharedInput, ARunKilledPartWayThroughItsDateLeavesTheDateWhole) {
+    const std::string date = "12/25/14";
+    for (const shared_kind kind : kinds_taking_turns()) {
+        if (!holds_its_looks(kind)) {
+            continue;  // a datagram looked at goes whole: the README says what a kill costs
+        }
+        for (const int signal : {SIGKILL, SIGTERM}) {
+            int whole = 0;
+            for (std::size_t cut = 1; cut <= date.size(); ++cut) {
+                SCOPED_TRACE(std::string(name_of(kind)) + ", " + ::strsignal(signal) + ", after " +
+                             date.substr(0, cut));
+                shared_input input;
+                make(input, kind);
+                send_piece(input, date.substr(0, cut));
+                const started_run killed = start_run(input);
+                EXPECT_TRUE(waits_past_its_look(killed, input, kind));
+                ::kill(killed.pid, signal);
+                EXPECT_EQ(finish(killed).status, 128 + signal);
+                send_piece(input, date.substr(cut) + "\n");
+                input.close_writer();
+                const finished_run next = finish(start_run(input));
+                EXPECT_EQ(next.output, answer_for_christmas);
+                whole += static_cast<int>(next.output == answer_for_christmas);
+            }
+            std::printf("%s, %s: the next run answered the whole date after %d of %zu cuts\n",
+                        name_of(kind), ::strsignal(signal), whole, date.size());
+        }
+    }
+}
+
+// A file's looks leave its offset, which moves once, over the date: a run killed before any of
+// its calls has consumed nothing or the whole date, and the next run on the same open file
+// answers the date or the next.
+TEST(SharedInput, ARunKilledAtAnyCallOnAFileLeavesItsDateWholeOrConsumesIt) {
+    if (program_is_emulated) {
+        GTEST_SKIP() << "skipped, because strace would count the emulator's calls";
+    }
+    shared_input nothing;
+    nothing.read = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (finish(start_run(nothing, {{"strace", "-o", "/dev/null", "--"}})).status == 127) {
+        FAIL() << "strace is needed: apt-get install strace";
+    }
+    const std::string path = ::testing::TempDir() + "kill-on-a-file";
+    std::ofstream(path) << "12/25/14\n1/1/1\n";
+    // strace kills with SIGKILL as the call is entered, and SIGTERM ends the run as it returns.
+    const struct {
+        const char* call;
+        int when;
+        std::string next_answers_after_kill;
+        std::string next_answers_after_term;
+    } rows[] = {
+        {"lseek", 1, answer_for_christmas, answer_for_christmas},  // the offset asked
+        {"pread64", 1, answer_for_christmas, answer_for_christmas},
+        {"lseek", 2, answer_for_christmas, answer_for("1")},  // the offset moved
+        {"write", 2, answer_for("1"), answer_for("1")},       // the answer
+    };
+    for (const int signal : {SIGKILL, SIGTERM}) {
+        for (const auto& row : rows) {
+            SCOPED_TRACE(std::string(::strsignal(signal)) + " at " + row.call + " number " +
+                         std::to_string(row.when));
+            shared_input input;
+            input.read = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+            const std::string inject = std::string("inject=/^(_ll)?") + row.call +
+                                       "$:signal=" + std::to_string(signal) +
+                                       ":when=" + std::to_string(row.when);
+            const finished_run killed =
+                finish(start_run(input, {{"strace", "-o", "/dev/null", "-e", inject}}));
+            EXPECT_NE(killed.status, 0) << killed.output;
+            EXPECT_EQ(finish(start_run(input)).output, signal == SIGKILL
+                                                           ? row.next_answers_after_kill
+                                                           : row.next_answers_after_term);
+        }
+    }
+    ::unlink(path.c_str());
+}
+
+const std::string consumed_by_another = "04-date: input consumed by another reader\n";
+
+bool as_another_user() {
+    return ::setgid(65534) == 0 && ::setuid(65534) == 0;
+}
+
+bool without_proc() {
+    return ::unshare(CLONE_NEWNS) == 0 &&
+           ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+           ::mount("none", "/proc", "tmpfs", 0, nullptr) == 0;
+}
+
+bool with_five_descriptors() {
+    const rlimit five{5, 1024};
+    return ::setrlimit(RLIMIT_NOFILE, &five) == 0;
+}
+
+// Whether `in_child` can be done here (another user, a mount of one's own need root), and a run
+// so started answers a date alone (a sanitizer's run-time library cannot do without /proc).
+bool can_do(bool (*in_child)()) {
+    const int pid = ::fork();
+    if (pid == 0) {
+        std::_Exit(in_child() ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        return false;
+    }
     shared_input input;
-    make(input, shared_kind::unix_stream);
-    const int offset = 0;
-    if (::setsockopt(input.read, SOL_SOCKET, SO_PEEK_OFF, &offset, sizeof offset) != 0) {
-        GTEST_SKIP() << "skipped, because the socket takes no peek offset here";
-    }
-    send_piece(input, "7/19/14\n8/1/20\n");
+    make(input, shared_kind::pipe);
+    send_piece(input, "1/1/1\n");
     input.close_writer();
-    for (const char* expected :
-         {"Dated this 19th day of July, 2014.\n", "Dated this 1st day of August, 2020.\n"}) {
-        const finished_run run = finish(start_run(input));
-        EXPECT_EQ(run.output, expected);
-        EXPECT_EQ(run.status, 0);
-        int now = -2;
-        socklen_t size = sizeof now;
-        ASSERT_EQ(::getsockopt(input.read, SOL_SOCKET, SO_PEEK_OFF, &now, &size), 0);
-        EXPECT_EQ(now, offset);
+    return finish(start_run(input, {{}, in_child, false})).output == answer_for("1");
+}
+
+// Where no turn can be had, or the limit on descriptors is tight, two runs on dates split
+// across writes never answer a date that was not written, nor one date twice: the whole date is
+// checked against what was consumed, and a run that finds otherwise refuses.
+TEST(SharedInput, RunsWithoutATurnNeverAnswerADateNotWritten) {
+    if (!pipes_take_turns) {
+        GTEST_SKIP() << "skipped, because the POSIX-only layer reads a pipe a byte at a time";
     }
-    EXPECT_EQ(unread(input), "\n");
+    const struct {
+        const char* what;
+        bool (*in_child)();
+    } rows[] = {
+        {"a pipe of another user", as_another_user},
+        {"no /proc", without_proc},
+        {"five descriptors", with_five_descriptors},
+    };
+    const std::vector<std::string> written{"Dated this 28th day of May, 2012.\n",
+                                           "Dated this 1st day of June, 2013.\n"};
+    constexpr int fallback_rounds = 20;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        if (!can_do(row.in_child)) {
+            std::printf(
+                "%s: skipped, because this user cannot set it up, or a run cannot answer "
+                "under it\n",
+                row.what);
+            continue;
+        }
+        int both = 0;
+        int refused = 0;
+        for (int round = 0; round < fallback_rounds; ++round) {
+            shared_input input;
+            make(input, shared_kind::pipe);
+            const std::array runs{start_run(input, {{}, row.in_child, false}),
+                                  start_run(input, {{}, row.in_child, false})};
+            std::this_thread::sleep_for(10ms);
+            for (const char* piece : {"5/2", "8/12", "\n6/", "1/13\n"}) {
+                send_piece(input, piece);
+                std::this_thread::sleep_for(5ms);
+            }
+            input.close_writer();
+            std::vector<std::string> answered;
+            for (const started_run& run : runs) {
+                const std::string output = finish(run).output;
+                if (output == consumed_by_another || output == no_date) {
+                    ++refused;
+                } else {
+                    EXPECT_NE(std::find(written.begin(), written.end(), output), written.end())
+                        << "answered a date never written: " << output;
+                    EXPECT_EQ(std::find(answered.begin(), answered.end(), output), answered.end())
+                        << "answered one date twice: " << output;
+                    answered.push_back(output);
+                }
+            }
+            both += static_cast<int>(answered.size() == 2);
+        }
+        std::printf("%s: %d of %d rounds answered both dates, %d refusals, no date not written\n",
+                    row.what, both, fallback_rounds, refused);
+    }
+}
+
+// A lock that the caller holds on the input (flock(1) on the FIFO or on the shell's descriptor,
+// lockf on a socket) is no run's turn: the run does not wait for it.
+TEST(SharedInput, ALockTheCallerHoldsIsNotWaitedFor) {
+    const struct {
+        const char* what;
+        shared_kind kind;
+        int (*lock)(const shared_input&);
+    } rows[] = {
+        {"flock of the shell's descriptor of a pipe", shared_kind::pipe,
+         [](const shared_input& input) { return ::flock(input.read, LOCK_EX); }},
+        {"flock of the shell's descriptor of a pipe by a process that has gone (flock 0)",
+         shared_kind::pipe,
+         [](const shared_input& input) {
+             const int pid = ::fork();
+             if (pid == 0) {
+                 std::_Exit(::flock(input.read, LOCK_EX) == 0 ? 0 : 1);
+             }
+             int status = 0;
+             return ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) ? WEXITSTATUS(status)
+                                                                           : -1;
+         }},
+        {"flock of the FIFO by its name", shared_kind::fifo,
+         [](const shared_input& input) {
+             const int own = ::open((input.folder + "/fifo").c_str(), O_RDONLY | O_NONBLOCK);
+             return own < 0 ? own : ::flock(own, LOCK_EX);  // held until the test ends
+         }},
+        {"lockf of a unix stream socket", shared_kind::unix_stream,
+         [](const shared_input& input) { return ::lockf(input.read, F_LOCK, 0); }},
+        {"lockf of a TCP connection", shared_kind::tcp,
+         [](const shared_input& input) { return ::lockf(input.read, F_LOCK, 0); }},
+    };
+    for (const auto& row : rows) {
+        if (is_pipe(row.kind) && !pipes_take_turns) {
+            continue;
+        }
+        SCOPED_TRACE(row.what);
+        shared_input input;
+        make(input, row.kind);
+        ASSERT_EQ(row.lock(input), 0);
+        send_piece(input, "2/2/12\n");
+        const auto started = std::chrono::steady_clock::now();
+        const finished_run run = finish(start_run(input), 1s);
+        EXPECT_EQ(run.output, "Dated this 2nd day of February, 2012.\n");
+        std::printf("%s: answered in %lld ms\n", row.what,
+                    static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                               std::chrono::steady_clock::now() - started)
+                                               .count()));
+    }
+}
+
+// A holder gives up its turn before it writes its answer: one whose output is blocked keeps no
+// other run waiting.
+TEST(SharedInput, AHolderWhoseOutputIsBlockedKeepsNoOneWaiting) {
+    for (const shared_kind kind : kinds_taking_turns()) {
+        SCOPED_TRACE(name_of(kind));
+        shared_input input;
+        make(input, kind);
+        send_piece(input, "1/1/1\n");
+        send_piece(input, "1/1/2\n");
+        const started_run holder = start_run(input, {{}, nullptr, true});
+        ASSERT_TRUE(sleeps(holder.pid));
+        std::this_thread::sleep_for(100ms);
+        const finished_run next = finish(start_run(input), 1s);
+        EXPECT_EQ(next.output, answer_for("2")) << "the next run waited for the blocked holder";
+        EXPECT_EQ(finish(holder).output, answer_for("1"));
+    }
+}
+
+// Where the input's writer has gone before the run, or a socket sends empty datagrams first,
+// the date is answered as the C library reads it.
+TEST(SharedInput, ReadsAsTheCLibraryWhereTheWriterWentOrSentNothingFirst) {
+    const struct {
+        const char* what;
+        shared_kind kind;
+        std::vector<std::string> pieces;
+        bool writer_goes;
+    } rows[] = {
+        {"a FIFO whose writer has gone", shared_kind::fifo, {"7/19/14\n"}, true},
+        {"two empty datagrams before the date",
+         shared_kind::datagrams,
+         {"", "", "7/19/14\n"},
+         false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        if (carries_datagrams(row.kind) && !pipes_take_turns) {
+            continue;  // the POSIX-only layer takes a second empty datagram for the end
+        }
+        shared_input input;
+        make(input, row.kind);
+        for (const std::string& piece : row.pieces) {
+            send_piece(input, piece);
+        }
+        if (row.writer_goes) {
+            input.close_writer();
+        }
+        const finished_run run = finish(start_run(input), 1s);
+        EXPECT_EQ(run.output, "Dated this 19th day of July, 2014.\n");
+        EXPECT_EQ(run.status, 0);
+    }
 }
 
 }  // namespace

@@ -24,24 +24,27 @@ struct read_step {
     std::size_t size = 0;
     std::optional<read_outcome> stop;
     int error = 0;  // the system's error number, where a call failed
+    // The input can take no more until some is consumed: its writer waits for room, so what the
+    // scanner took must go before the next look.
+    bool full = false;
 };
 
 // A step that gave `size` bytes.
 [[nodiscard]] constexpr read_step gave(std::size_t size) noexcept {
-    return {size, std::nullopt, 0};
+    return {size, std::nullopt, 0, false};
 }
 
 // A call's result as a step: its size, or minus the error number of a read that failed.
 [[nodiscard]] constexpr read_step step_of(std::ptrdiff_t result) noexcept {
     if (result < 0) {
-        return {0, read_outcome::read_error, static_cast<int>(-result)};
+        return {0, read_outcome::read_error, static_cast<int>(-result), false};
     }
     return gave(static_cast<std::size_t>(result));
 }
 
 // A step at which the reading stops with `outcome`, and `error` where a call failed.
 [[nodiscard]] constexpr read_step stop(read_outcome outcome, int error = 0) noexcept {
-    return {0, outcome, error};
+    return {0, outcome, error, false};
 }
 
 [[nodiscard]] constexpr read_outcome outcome_of(scan_outcome scanned) noexcept {
@@ -58,59 +61,80 @@ struct read_step {
 }
 
 // Only a line feed moves the echo to a line of its own: a line ended by the terminal's own
-// end-of-line character or a raw carriage return leaves the screen's line open.
-[[nodiscard]] constexpr typed_line line_at(bool typed, char last_read) noexcept {
+// end-of-line character or a raw carriage return leaves the screen's line open. A NUL is a byte
+// like any other.
+[[nodiscard]] constexpr typed_line line_at(bool typed, std::optional<char> last_read) noexcept {
     if (!typed) {
         return typed_line::no_terminal;
     }
-    switch (last_read) {
-        case '\0':
-            return typed_line::empty;
-        case '\n':
-            return typed_line::ended;
-        default:
-            return typed_line::left_open;
+    if (!last_read) {
+        return typed_line::empty;
     }
+    return *last_read == '\n' ? typed_line::ended : typed_line::left_open;
 }
 
 // Reads one date from `source` through `buffer`. A source offers, found by its type:
-//   look(source, buffer) -> read_step: the input's next bytes, consumed only where they
-//       cannot be given back;
+//   look(source, buffer, held) -> read_step: the input's front into `buffer`, whose first
+//       `held` bytes the last look gave and are not consumed yet: more bytes than those, waiting
+//       for them, or `held` once the input has ended or is full;
+//   consumes_each_look(source): whether what the scanner took of each look goes before the
+//       scanner has settled: where a look consumes as it reads, or where the source cannot
+//       hold those bytes for the next look;
 //   consume(source, looked, taken) -> read_step: consumes, of the bytes looked at, the
-//       `taken` that the scanner took;
+//       `taken` that the scanner took, in one step;
 //   is_typed(source): the input is a terminal, read one byte at a time;
 //   is_line_end(source, byte): the byte ends a typed line;
-//   finish_line(source) -> char: reads the rest of the typed line, and gives the last byte
-//       read (its line end, unless the end of input or an error came first), or 0 for none.
+//   finish_line(source) -> std::optional<char>: reads the rest of the typed line, and gives the
+//       last byte read (its line end, unless the end of input or an error came first), if any.
+// Where a source holds its bytes, the date goes in one consume once the scanner has settled, so
+// a run that stops before that has consumed none of it.
 template <typename Source>
 [[nodiscard]] read_result read_through(Source& source, std::span<char> buffer) noexcept {
     const bool typed = is_typed(source);
-    char last_read = '\0';  // at a terminal, what its echo shows last
+    std::optional<char> last_read;  // at a terminal, what its echo shows last
     const auto stopped = [&](const read_step& step) {
         return read_result{*step.stop, {}, step.error, line_at(typed, last_read)};
     };
     date_scanner scanner;
+    std::size_t held = 0;  // taken by the scanner, not consumed yet: the front of every look
+    std::size_t looked = 0;
+    // Once a date has outgrown what the input holds, the rest of it goes as it is looked at: a
+    // look that waited for room to be made would only slow the writer.
+    bool outgrown = false;
     bool ended_input = false;
     while (!scanner.settled()) {
-        const read_step found = look(source, buffer);
+        const read_step found = look(source, buffer, held);
         if (found.stop) {
             return stopped(found);
         }
-        if (found.size == 0) {
+        if (found.size <= held && !found.full) {
             scanner.end_of_input();
             ended_input = true;
             break;
         }
-        const std::span<const char> looked = buffer.first(found.size);
-        const std::size_t taken = scanner.feed({looked.data(), looked.size()});
-        last_read = looked.back();
-        if (const read_step consumed = consume(source, looked, taken); consumed.stop) {
+        if (found.size > held) {
+            looked = found.size;
+            const std::span<const char> fresh = buffer.subspan(held, looked - held);
+            held += scanner.feed({fresh.data(), fresh.size()});
+            last_read = fresh.back();
+        }
+        outgrown = outgrown || found.full;
+        if (!scanner.settled() && (outgrown || consumes_each_look(source))) {
+            if (const read_step consumed = consume(source, buffer.first(looked), held);
+                consumed.stop) {
+                return stopped(consumed);
+            }
+            held = 0;
+        }
+    }
+    if (held != 0) {
+        if (const read_step consumed = consume(source, buffer.first(looked), held); consumed.stop) {
             return stopped(consumed);
         }
     }
     // At a terminal the rest of the date's line goes with it, and the lines after it stay.
-    if (typed && !ended_input && !is_line_end(source, last_read)) {
-        if (const char last = finish_line(source); last != '\0') {
+    if (typed && !ended_input && !is_line_end(source, *last_read)) {
+        if (const std::optional<char> last = finish_line(source)) {
             last_read = last;
         }
     }

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
-// Input is looked at up to 64 KiB at a time (256 KiB of a file), and whatever the date did not
-// need is left in place by the means the kind of input offers: the file offset, a copy of a
-// pipe's bytes, a peek at a socket. A terminal is read one byte at a time, to the end of the
-// date's line and no further.
+// Input is looked at up to 64 KiB at a time (256 KiB of a file) without consuming it, by the
+// means the kind of input offers: a read at an offset of a file, a copy of a pipe's bytes, a
+// peek at a socket; the date is consumed in one step once it is settled, and what it did not
+// need stays. A terminal is read one byte at a time, to the end of the date's line and no further.
 #include "date_reader.hpp"
 
 #include "date_reader_loop.hpp"
@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <optional>
 #include <poll.h>
 #include <span>
 #include <unistd.h>
@@ -24,7 +25,7 @@ namespace {
 constexpr bool pipes_copied = DATE_PIPES_COPIED;
 
 enum class input_kind : std::uint8_t {
-    seekable,        // given back by moving the offset
+    seekable,        // read at an offset, which moves once over the date
     terminal,        // one byte at a time; the rest of the date's line goes
     pipe,            // looked at with tee(2) and consumed as far as the date goes
     stream_socket,   // looked at with MSG_PEEK and consumed as far as the date goes
@@ -40,7 +41,16 @@ struct input_source {
     int copy_read = -1;
     int copy_write = -1;
     sys::line_ends line_ends{'\n', '\n', '\n'};  // at a terminal
+    off_t offset = 0;  // of a file, where the next look starts; or minus the error of asking
+    // What wakes the run when bytes arrive past those it holds, made when first needed.
+    bool watch_made = false;
+    int watch = -1;
+    std::size_t consumed = 0;  // bytes consumed from the input
 };
+
+// Not on the stack, as the look's buffer: the input's front, looked at again, and what a
+// consume read.
+std::array<char, look_size> scratch;
 
 read_step read_some(int fd, std::span<char> buffer) noexcept {
     return step_of(
@@ -75,13 +85,27 @@ int open_copy_pipe(auto& ends) noexcept {
     return opened;
 }
 
+// Takes the turn, lifting the soft limit on descriptors where it leaves none for the turn's.
+int take_turn_at(int fd, mode_t type, sys::turn& turn) noexcept {
+    const int taken = sys::take_turn(fd, type, turn);
+    if constexpr (pipes_copied) {
+        if (taken == -EMFILE && sys::lift_descriptor_limit() == 0) {
+            return sys::take_turn(fd, type, turn);
+        }
+    }
+    return taken;
+}
+
 input_source open_source(int fd, const struct stat& status) noexcept {
     // Only a character device can be a terminal; other kinds skip the question.
     if (sys::line_ends ends{}; S_ISCHR(status.st_mode) && sys::terminal_line_ends(fd, ends) == 0) {
         return {fd, input_kind::terminal, -1, -1, ends};
     }
     if (S_ISREG(status.st_mode) || S_ISBLK(status.st_mode)) {
-        return {fd, input_kind::seekable};
+        // An offset that cannot be told (minus its error) is a seek error at the first look.
+        input_source file{fd, input_kind::seekable};
+        file.offset = sys::lseek(fd, 0, SEEK_CUR);
+        return file;
     }
     if (S_ISSOCK(status.st_mode)) {
         return {fd, sys::carries_datagrams(fd) ? input_kind::datagrams : input_kind::stream_socket};
@@ -98,7 +122,7 @@ input_source open_source(int fd, const struct stat& status) noexcept {
 }
 
 void close_source(const input_source& source) noexcept {
-    for (const int fd : {source.copy_read, source.copy_write}) {
+    for (const int fd : {source.copy_read, source.copy_write, source.watch}) {
         if (fd >= 0) {
             sys::close(fd);
         }
@@ -110,18 +134,96 @@ bool is_line_end(const input_source& source, char byte) noexcept {
            source.line_ends.end();
 }
 
-// The pipe's next bytes, copied with tee(2) and read from the copy, which leaves them in the pipe.
-read_step look_at_pipe(auto& source, std::span<char> buffer) noexcept {
-    const ssize_t copied = retrying(
-        source.fd, POLLIN, [&] { return sys::tee(source.fd, source.copy_write, buffer.size()); });
-    if (copied < 0) {
-        source.kind = input_kind::byte_at_a_time;  // no tee(2) for this pipe
-        return read_some(source.fd, buffer.first(1));
+// Whether the run can wait for bytes past those it holds, rather than consume them to wait at
+// an empty input. A pipe's copy is made as large as the input, so that the copy is full when the
+// input is.
+bool watches(input_source& source) noexcept {
+    if (!source.watch_made) {
+        source.watch_made = true;
+        source.watch = sys::watch_for_more(source.fd);
+        if constexpr (pipes_copied) {
+            if (source.watch == -EMFILE && sys::lift_descriptor_limit() == 0) {
+                source.watch = sys::watch_for_more(source.fd);
+            }
+            if (source.watch >= 0 && source.kind == input_kind::pipe &&
+                sys::match_pipe_size(source.copy_write, source.fd) < 0) {
+                sys::close(source.watch);
+                source.watch = -1;
+            }
+        }
     }
-    // Where the input's writer sends packets (O_DIRECT), the copy holds them as packets too and
-    // each read gives one of them: all of it is read, so the next look starts afresh. The copy
-    // is this run's own, so all that was copied is there.
-    return read_fully(source.copy_read, buffer.first(static_cast<std::size_t>(copied)));
+    return source.watch >= 0;
+}
+
+// The input's front into `buffer` by `look_at_front`, which gives it from the first byte every
+// time: the `held` bytes that the last look gave must be there still (a reader that takes no
+// turn may have consumed them), and where nothing follows them the run waits for more, for the
+// writer's end, after which the front is all there is, or until the input is full.
+//
+// A pipe's writer that fills the pipe in the middle of one write wakes no one, but a look shows
+// the pipe full (`full_shows`): the wait for a pipe ends now and then, ever more seldom, to look
+// again. A socket's writer wakes the reader at every part, but a look cannot tell a full socket,
+// whose writer may wait for room that the bytes held take: a date as long as `long_date`, past
+// what anyone types in one go, takes the socket to be full once nothing comes for a while.
+read_step look_past_held(const input_source& source, std::span<char> buffer, std::size_t held,
+                         bool full_shows, auto look_at_front) noexcept {
+    if (held == 0) {
+        return look_at_front(buffer);
+    }
+    constexpr std::size_t long_date = 256;
+    constexpr int longest_wait = 3200;  // milliseconds
+    int wait = 100;
+    const std::span<char> front = std::span(scratch).first(buffer.size());
+    for (bool writer_gone = false;;) {
+        read_step found = look_at_front(front);
+        if (found.stop) {
+            return found;
+        }
+        if (found.size < held || !std::ranges::equal(front.first(held), buffer.first(held))) {
+            return stop(read_outcome::consumed_by_another);
+        }
+        if (found.size > held || writer_gone || found.full) {
+            std::ranges::copy(front.subspan(held, found.size - held), buffer.subspan(held).begin());
+            return found;
+        }
+        const int waited =
+            sys::wait_for_more(source.watch, full_shows || held >= long_date ? wait : -1);
+        if (waited == -ETIMEDOUT && !full_shows) {
+            found.full = true;
+            return found;
+        }
+        if (waited == -ETIMEDOUT) {
+            wait = std::min(2 * wait, longest_wait);
+        } else if (waited < 0) {
+            return step_of(waited);
+        }
+        writer_gone = waited == 1;
+    }
+}
+
+// The pipe's front, copied with tee(2) and read from the copy, which leaves it in the pipe.
+read_step look_at_pipe(auto& source, std::span<char> buffer, std::size_t held) noexcept {
+    return look_past_held(source, buffer, held, true, [&](std::span<char> into) {
+        const ssize_t copied = retrying(
+            source.fd, POLLIN, [&] { return sys::tee(source.fd, source.copy_write, into.size()); });
+        if (copied < 0 && held == 0) {
+            source.kind = input_kind::byte_at_a_time;  // no tee(2) for this pipe
+            return read_some(source.fd, into.first(1));
+        }
+        if (copied < 0) {
+            return step_of(copied);
+        }
+        // The copy holds as many buffers as the input, and is as large (watches saw to it): full,
+        // it shows a writer that waits for room. Only a look past held bytes asks.
+        const auto size = static_cast<std::size_t>(copied);
+        const bool full = size == into.size() || (held != 0 && sys::is_full(source.copy_write));
+        // Where the input's writer sends packets (O_DIRECT), the copy holds them as packets too
+        // and each read gives one of them: all of it is read, so the next look starts afresh. The
+        // copy is this run's own, so all that was copied is there.
+        read_step got = read_fully(source.copy_read, into.first(size));
+        got.full = full;
+        return got;
+    });
 }
 
 read_step look_at_datagram(const input_source& source, std::span<char> buffer) noexcept {
@@ -148,22 +250,46 @@ read_step look_at_datagram(const input_source& source, std::span<char> buffer) n
     }
 }
 
-// Fills the front of `file_buffer` with the input's next bytes (all of it from a file, up to
-// look_size elsewhere), consuming them only where they cannot be given back.
-read_step look(input_source& source, std::span<char> file_buffer) noexcept {
+// The bytes of a file from its offset on, the `held` bytes that the last look gave included,
+// which are there still: the offset stays.
+read_step look_at_file(const input_source& source, std::span<char> buffer,
+                       std::size_t held) noexcept {
+    if (source.offset < 0) {
+        return stop(read_outcome::seek_error, static_cast<int>(-source.offset));
+    }
+    const std::span<char> fresh = buffer.subspan(held);
+    read_step got = step_of(retrying(source.fd, POLLIN, [&] {
+        return sys::read_at(source.fd, fresh.data(), fresh.size(),
+                            source.offset + static_cast<off_t>(held));
+    }));
+    if (!got.stop) {
+        got.full = got.size == fresh.size();
+        got.size += held;
+    }
+    return got;
+}
+
+// Fills the front of `file_buffer` with the input's front (all of it from a file, up to
+// look_size elsewhere), consuming it only where it cannot be given back; the first `held` bytes
+// are those the last look gave.
+read_step look(input_source& source, std::span<char> file_buffer, std::size_t held) noexcept {
     const std::span<char> buffer = file_buffer.first(look_size);
     switch (source.kind) {
         case input_kind::seekable:
-            return read_some(source.fd, file_buffer);
+            return look_at_file(source, file_buffer, held);
         case input_kind::pipe:
             if constexpr (pipes_copied) {
-                return look_at_pipe(source, buffer);
+                return look_at_pipe(source, buffer, held);
             }
             break;  // no pipe is copied
         case input_kind::stream_socket:
-            return step_of(retrying(source.fd, POLLIN, [&] {
-                return sys::peek(source.fd, buffer.data(), buffer.size());
-            }));
+            return look_past_held(source, buffer, held, false, [&](std::span<char> into) {
+                read_step got = step_of(retrying(source.fd, POLLIN, [&] {
+                    return sys::peek(source.fd, into.data(), into.size());
+                }));
+                got.full = got.size == into.size();
+                return got;
+            });
         case input_kind::datagrams:
             return look_at_datagram(source, buffer);
         case input_kind::terminal:
@@ -188,33 +314,56 @@ read_step check_consumed(const read_step& got, std::span<const char> consumed,
     return got;
 }
 
-// Consumes from the input the bytes, of those looked at, that the scanner took.
-read_step consume(const input_source& source, std::span<const char> looked,
-                  std::size_t taken) noexcept {
-    // Not on the stack, as the look's buffer.
-    static std::array<char, look_size> consumed;
+// Whether what the scanner took of each look is consumed before it settles: a source that
+// cannot wait for bytes past those it holds must consume them to wait at an empty input.
+// Elsewhere a look consumes as it reads, or (datagrams) takes the next datagram only once this
+// one is consumed. A full look's bytes go anyway (read_step::full).
+bool consumes_each_look(input_source& source) noexcept {
     switch (source.kind) {
         case input_kind::seekable:
-            // The bytes after the date were read: the offset moves back over them.
-            if (taken < looked.size()) {
+            return false;
+        case input_kind::pipe:
+        case input_kind::stream_socket:
+            return !watches(source);
+        case input_kind::datagrams:
+        case input_kind::terminal:
+        case input_kind::byte_at_a_time:
+            break;
+    }
+    return true;
+}
+
+read_step consumed(input_source& source, const read_step& step) noexcept {
+    source.consumed += step.size;
+    return step;
+}
+
+// Consumes from the input the bytes, of those looked at, that the scanner took, in one step.
+read_step consume(input_source& source, std::span<const char> looked, std::size_t taken) noexcept {
+    switch (source.kind) {
+        case input_kind::seekable:
+            // The looks left the offset where it was: it moves once, over the bytes taken.
+            if (taken != 0) {
                 const off_t moved =
-                    sys::lseek(source.fd, -static_cast<off_t>(looked.size() - taken), SEEK_CUR);
+                    sys::lseek(source.fd, source.offset + static_cast<off_t>(taken), SEEK_SET);
                 if (moved < 0) {
                     return stop(read_outcome::seek_error, static_cast<int>(-moved));
                 }
+                source.offset = moved;
             }
             return gave(taken);
         case input_kind::pipe:
         case input_kind::stream_socket: {
-            const std::span<char> into = std::span(consumed).first(taken);
-            return check_consumed(read_fully(source.fd, into), into, looked.first(taken));
+            const std::span<char> into = std::span(scratch).first(taken);
+            return consumed(source,
+                            check_consumed(read_fully(source.fd, into), into, looked.first(taken)));
         }
         case input_kind::datagrams:
             // One read gives one datagram, whole: what the date did not need of it goes too.
             if (taken == 0) {
                 return gave(0);
             }
-            return check_consumed(read_some(source.fd, consumed), consumed, looked);
+            return consumed(source, check_consumed(read_some(source.fd, scratch), scratch, looked));
         case input_kind::terminal:
         case input_kind::byte_at_a_time:
             return gave(taken);  // consumed as they were read
@@ -223,10 +372,10 @@ read_step consume(const input_source& source, std::span<const char> looked,
 }
 
 // Reads the terminal up to the end of the current line, so that the lines typed after it stay
-// for the next reader; gives the last byte read, or 0 for none. The end of input or an error
-// leaves the date as it was read.
-char finish_line(const input_source& source) noexcept {
-    char last = '\0';
+// for the next reader; gives the last byte read, if any. The end of input or an error leaves the
+// date as it was read.
+std::optional<char> finish_line(const input_source& source) noexcept {
+    std::optional<char> last;
     for (char byte = 0; read_some(source.fd, {&byte, 1}).size == 1;) {
         last = byte;
         if (is_line_end(source, byte)) {
@@ -247,18 +396,19 @@ read_result read_date(int fd) noexcept {
     if (const int error = sys::fstat(fd, status); error < 0) {
         return {read_outcome::read_error, {}, -error, typed_line::no_terminal};
     }
-    input_source source = open_source(fd, status);
     // Runs that share a pipe or a socket take turns at it, from the first look until the date is
-    // consumed; where no turn can be had, the consume's check is all there is.
+    // consumed; where no turn can be had, the consume's check is all there is. The turn comes
+    // before the copy's pipe, so that a tight limit on descriptors is not spent on that first.
     sys::turn turn;
     if (S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode)) {
-        static_cast<void>(sys::take_turn(fd, status.st_mode & S_IFMT, turn));
+        static_cast<void>(take_turn_at(fd, status.st_mode & S_IFMT, turn));
     }
+    input_source source = open_source(fd, status);
     // Not on the stack: its limit (ulimit -s) may leave it small, and a large frame would be
     // probed page by page under stack clash protection.
     static std::array<char, file_look_size> buffer;
     const read_result result = read_through(source, std::span(buffer));
-    sys::give_turn(fd, turn);
     close_source(source);
+    sys::give_turn(fd, turn, source.consumed);
     return result;
 }

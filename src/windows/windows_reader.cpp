@@ -277,8 +277,13 @@ std::ptrdiff_t look_at(input_source& source, std::span<char> buffer) noexcept {
     return 0;
 }
 
-read_step look(input_source& source, std::span<char> buffer) noexcept {
+// Each look's bytes are consumed before the next (consumes_each_look), so none are held.
+read_step look(input_source& source, std::span<char> buffer, std::size_t /*held*/) noexcept {
     return step_of(look_at(source, buffer));
+}
+
+bool consumes_each_look(const input_source& /*source*/) noexcept {
+    return true;
 }
 
 // Consumes, of the bytes looked at, those that the scanner took; none where reading stops there.
@@ -330,8 +335,8 @@ bool is_line_end(const input_source& /*source*/, char byte) noexcept {
     return byte == '\n';
 }
 
-char finish_line(input_source& source) noexcept {
-    char last = '\0';
+std::optional<char> finish_line(input_source& source) noexcept {
+    std::optional<char> last;
     for (char typed = 0; read_console(source, typed) == 1;) {
         last = typed;
         if (typed == '\n') {

@@ -22,6 +22,10 @@ ssize_t read(int fd, void* buffer, std::size_t size) noexcept {
     return or_error(::read(fd, buffer, size));
 }
 
+ssize_t read_at(int fd, void* buffer, std::size_t size, off_t offset) noexcept {
+    return or_error(::pread(fd, buffer, size, offset));
+}
+
 ssize_t write(int fd, const void* data, std::size_t size) noexcept {
     return or_error(::write(fd, data, size));
 }
@@ -83,11 +87,26 @@ int read_terminal_modes(int fd, terminal_modes& modes) noexcept {
     return 0;
 }
 
-int lock_record(int fd, short type) noexcept {
-    struct flock whole {};
-    whole.l_type = type;
-    whole.l_whence = SEEK_SET;
-    return or_error(::fcntl(fd, F_SETLKW, &whole));
+int lock_record(int fd, short type, bool wait) noexcept {
+    struct flock lock = turn_lock(type);
+    return or_error(::fcntl(fd, wait ? F_SETLKW : F_SETLK, &lock));
+}
+
+int lock_in_the_way(int fd, record_lock& found) noexcept {
+    struct flock lock = turn_lock(F_WRLCK);
+    if (::fcntl(fd, F_GETLK, &lock) != 0) {
+        return -errno;
+    }
+    found = {lock.l_type, static_cast<long>(lock.l_start), static_cast<long>(lock.l_len)};
+    return 0;
+}
+
+int parent_process() noexcept {
+    return static_cast<int>(::getppid());
+}
+
+int open_for_reading(const char* path) noexcept {
+    return or_error(::open(path, O_RDONLY | O_CLOEXEC));
 }
 
 int close(int fd) noexcept {

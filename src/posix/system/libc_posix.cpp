@@ -5,6 +5,7 @@
 // turns by a record lock; a pipe cannot (a fresh description of it would need /proc, and a
 // lock of the description that POSIX does not define), so runs that share one do not.
 #include "system/raw_calls.hpp"
+#include "system/system.hpp"
 
 #include <cerrno>
 #include <poll.h>
@@ -15,11 +16,21 @@ short peer_shut_down_event() noexcept {
     return POLLHUP;
 }
 
+// Nothing that POSIX defines wakes a reader at bytes past those already queued: the reader
+// consumes what it took and waits at an empty input.
+int watch_for_more(int /*fd*/) noexcept {
+    return -ENOSYS;
+}
+
+int wait_for_more(int /*watch*/, int /*milliseconds*/) noexcept {
+    return -ENOSYS;
+}
+
 int open_own_description(int /*fd*/) noexcept {
     return -ENOSYS;
 }
 
-int lock_description(int /*fd*/) noexcept {
+int lock_description(int /*fd*/, bool /*wait*/) noexcept {
     return -ENOSYS;
 }
 

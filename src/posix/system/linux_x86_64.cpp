@@ -1,14 +1,17 @@
 // SPDX-License-Identifier: MIT
 // The system calls made directly, for the program that carries its own start-up instead of the
 // C library.
+#include "system/more_bytes.hpp"
 #include "system/raw_calls.hpp"
 #include "system/system.hpp"
 #include "system_call.hpp"
 
 #include <asm/ioctls.h>
 #include <asm/termbits.h>
+#include <cerrno>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/epoll.h>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -34,6 +37,10 @@ namespace sys {
 
 ssize_t read(int fd, void* buffer, std::size_t size) noexcept {
     return system_call(SYS_read, fd, address(buffer), size_argument(size));
+}
+
+ssize_t read_at(int fd, void* buffer, std::size_t size, off_t offset) noexcept {
+    return system_call(SYS_pread64, fd, address(buffer), size_argument(size), offset);
 }
 
 ssize_t write(int fd, const void* data, std::size_t size) noexcept {
@@ -131,21 +138,73 @@ int wait_for(int fd, short events) noexcept {
     return static_cast<int>(system_call(SYS_poll, address(&ready), 1, -1));
 }
 
+int watch_for_more(int fd) noexcept {
+    const int watch = call(SYS_epoll_create1, EPOLL_CLOEXEC);
+    if (watch < 0) {
+        return watch;
+    }
+    epoll_event wanted = edge_of_more();
+    if (const int added = call(SYS_epoll_ctl, watch, EPOLL_CTL_ADD, fd, address(&wanted));
+        added < 0) {
+        call(SYS_close, watch);
+        return added;
+    }
+    return watch;
+}
+
+int wait_for_more(int watch, int milliseconds) noexcept {
+    epoll_event woken{};
+    int got = 0;
+    do {
+        got = call(SYS_epoll_wait, watch, address(&woken), 1, milliseconds);
+    } while (got == -EINTR);
+    return woken_by(got, woken);
+}
+
+int match_pipe_size(int copy, int input) noexcept {
+    const int size = call(SYS_fcntl, input, F_GETPIPE_SZ);
+    if (size < 0 || size == call(SYS_fcntl, copy, F_GETPIPE_SZ)) {
+        return size < 0 ? size : 0;
+    }
+    const int set = call(SYS_fcntl, copy, F_SETPIPE_SZ, size);
+    return set < 0 ? set : 0;
+}
+
+bool is_full(int write_end) noexcept {
+    pollfd room{write_end, POLLOUT, 0};
+    return system_call(SYS_poll, address(&room), 1, 0) == 0;
+}
+
 int open_own_description(int fd) noexcept {
     return call(SYS_open, address(path_of_description(fd).data()),
                 O_RDONLY | O_NONBLOCK | O_CLOEXEC);
 }
 
-int lock_description(int fd) noexcept {
-    return call(SYS_flock, fd, LOCK_EX);
+int lock_description(int fd, bool wait) noexcept {
+    return call(SYS_flock, fd, wait ? LOCK_EX : LOCK_EX | LOCK_NB);
 }
 
 // The kernel's struct flock on x86-64 is the C library's.
-int lock_record(int fd, short type) noexcept {
-    struct flock whole {};
-    whole.l_type = type;
-    whole.l_whence = SEEK_SET;
-    return call(SYS_fcntl, fd, F_SETLKW, address(&whole));
+int lock_record(int fd, short type, bool wait) noexcept {
+    struct flock lock = turn_lock(type);
+    return call(SYS_fcntl, fd, wait ? F_SETLKW : F_SETLK, address(&lock));
+}
+
+int lock_in_the_way(int fd, record_lock& found) noexcept {
+    struct flock lock = turn_lock(F_WRLCK);
+    if (const int got = call(SYS_fcntl, fd, F_GETLK, address(&lock)); got < 0) {
+        return got;
+    }
+    found = {lock.l_type, lock.l_start, lock.l_len};
+    return 0;
+}
+
+int parent_process() noexcept {
+    return call(SYS_getppid);
+}
+
+int open_for_reading(const char* path) noexcept {
+    return call(SYS_open, address(path), O_RDONLY | O_CLOEXEC);
 }
 
 int peek_offset(int fd) noexcept {

@@ -13,6 +13,8 @@
 namespace sys {
 
 [[nodiscard]] ssize_t read(int fd, void* buffer, std::size_t size) noexcept;
+// Reads at `offset` of a file without moving its offset (pread(2)).
+[[nodiscard]] ssize_t read_at(int fd, void* buffer, std::size_t size, off_t offset) noexcept;
 [[nodiscard]] ssize_t write(int fd, const void* data, std::size_t size) noexcept;
 // Looks at the bytes waiting in a stream socket without consuming them.
 [[nodiscard]] ssize_t peek(int fd, void* buffer, std::size_t size) noexcept;
@@ -45,11 +47,23 @@ int close(int fd) noexcept;
 [[nodiscard]] ssize_t tee(int in, int out, std::size_t size) noexcept;
 // opens a pipe whose ends close on exec, read end first, to copy into;
 [[nodiscard]] int pipe(std::array<int, 2>& ends) noexcept;
-// raises the soft limit on open descriptors to the hard limit, for that pipe.
+// raises the soft limit on open descriptors to the hard limit, for that pipe;
 [[nodiscard]] int lift_descriptor_limit() noexcept;
+// makes pipe `copy` (empty) as large as pipe `input` (F_SETPIPE_SZ), where it is not;
+[[nodiscard]] int match_pipe_size(int copy, int input) noexcept;
+// whether pipe `write_end` can take no more, as its writer would find it.
+[[nodiscard]] bool is_full(int write_end) noexcept;
 
 // Waits until `fd` is ready for `events` (POLLIN, POLLOUT); minus the error number on failure.
 [[nodiscard]] int wait_for(int fd, short events) noexcept;
+// A watch on pipe or socket `fd` that wakes at each write to it, even while it holds bytes
+// already (an edge-triggered epoll(7) on Linux): a descriptor to close, or minus the error
+// number where the system has none (-ENOSYS by POSIX alone).
+[[nodiscard]] int watch_for_more(int fd) noexcept;
+// Waits on a watch until bytes arrive or the writer has gone, for at most `milliseconds` (-1:
+// without end); 1 when it has gone (the input holds all it ever will), 0 when bytes may have
+// arrived, -ETIMEDOUT when the time ran out, or minus the error number.
+[[nodiscard]] int wait_for_more(int watch, int milliseconds) noexcept;
 
 // A run's turn at an input that other runs of the program may share: while one run holds it, no
 // other run that asks for it looks at or consumes the input. The system gives it up when the
@@ -62,7 +76,8 @@ struct turn {
 // Waits for the turn at `fd`, a pipe, FIFO or socket by `type` (S_IFIFO, S_IFSOCK); 0, or minus
 // the error number where no turn can be had, and `taken` is then not held.
 [[nodiscard]] int take_turn(int fd, mode_t type, turn& taken) noexcept;
-// Gives up a turn that `take_turn` gave, putting back what it changed; one not held is nothing.
-void give_turn(int fd, const turn& taken) noexcept;
+// Gives up a turn that `take_turn` gave, putting back what it changed, after the run consumed
+// `consumed` bytes; one not held is nothing.
+void give_turn(int fd, const turn& taken, std::size_t consumed) noexcept;
 
 }  // namespace sys
