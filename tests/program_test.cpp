@@ -189,6 +189,26 @@ TEST(Program, LeavesWhatFollowsTheDateForTheNextReader) {
     }
 }
 
+// Looks grow from a page by four times the last: a date that the end of one of the first looks
+// cuts, or that ends just where a look ends, leaves the same rest as anywhere else.
+TEST(Program, LeavesWhatFollowsADateAtTheEndOfALook) {
+    constexpr std::size_t look_ends[] = {4096, 4096 + 16384, 4096 + 16384 + 65536};
+    const std::string date = "7/19/14";
+    for (const input_from in : every_input_kind) {
+        for (const std::size_t look_end : look_ends) {
+            for (const std::size_t date_end : {look_end - 3, look_end, look_end + 1}) {
+                const std::string input =
+                    std::string(date_end - date.size(), ' ') + date + "\n8/1/20\n";
+                SCOPED_TRACE("date ending at byte " + std::to_string(date_end) + " from " +
+                             name_of(in));
+                EXPECT_EQ(run_script(R"({ "$P"; "$P"; })", input, in).out,
+                          answer + second_answer);
+                EXPECT_EQ(left_after_a_run(input, in), rest_left_in(in, "\n8/1/20\n"));
+            }
+        }
+    }
+}
+
 TEST(Program, LeavesWhatFollowsTheDateOnABlockDevice) {
     if (!block_devices_available()) {
         GTEST_SKIP() << "skipped, because no loop device can be set up here";

@@ -7,6 +7,7 @@
 #include "date_reader.hpp"
 #include "date_scanner.hpp"
 
+#include <algorithm>
 #include <cstddef>
 #include <optional>
 #include <span>
@@ -17,6 +18,14 @@ constexpr std::size_t look_size = std::size_t{64} * 1024;
 // A file is looked at in larger reads: through a long run they are most of what the program
 // costs, fewer of them cost less, and moving the offset back costs the same however far.
 constexpr std::size_t file_look_size = 4 * look_size;
+
+// Looks grow: the first takes a page, each later one four times the last, up to `most`, so that
+// a short input touches no more of the buffer than it fills (each page touched is a page fault)
+// and a long one soon reads as much at a time as before.
+constexpr std::size_t first_look_size = 4096;
+[[nodiscard]] constexpr std::size_t grown_look_size(std::size_t last, std::size_t most) noexcept {
+    return std::min(last == 0 ? first_look_size : 4 * last, most);
+}
 
 // What a step of the reading gives: the bytes it looked at or consumed, or why the reading stops
 // there before the scanner has settled.

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
-// Input is looked at up to 64 KiB at a time (256 KiB of a file), and whatever the date did not
-// need is left in place by the means the kind of input offers: the file offset, a copy of a
-// pipe's bytes, a peek at a socket. A terminal is read one byte at a time, to the end of the
+// Input is looked at a page at first, then in growing looks up to 64 KiB at a time (256 KiB of a
+// file; a datagram is looked at whole), and whatever the date did not need is left in place by
+// the means the kind of input offers: the file offset, a copy of a pipe's bytes, a peek at a
+// socket. A terminal is read one byte at a time, to the end of the
 // date's line and no further.
 #include "date_reader.hpp"
 
@@ -40,7 +41,14 @@ struct input_source {
     int copy_read = -1;
     int copy_write = -1;
     sys::line_ends line_ends{'\n', '\n', '\n'};  // at a terminal
+    std::size_t last_look = 0;  // the size of the last look that may grow, 0 before the first
 };
+
+// The front of `buffer` that the next look takes, where looks grow.
+std::span<char> growing_look(input_source& source, std::span<char> buffer) noexcept {
+    source.last_look = grown_look_size(source.last_look, buffer.size());
+    return buffer.first(source.last_look);
+}
 
 read_step read_some(int fd, std::span<char> buffer) noexcept {
     return step_of(
@@ -148,22 +156,25 @@ read_step look_at_datagram(const input_source& source, std::span<char> buffer) n
     }
 }
 
-// Fills the front of `file_buffer` with the input's next bytes (all of it from a file, up to
-// look_size elsewhere), consuming them only where they cannot be given back.
+// Fills the front of `file_buffer` with the input's next bytes (from a file up to all of it,
+// elsewhere up to look_size; a datagram whole), consuming them only where they cannot be given
+// back.
 read_step look(input_source& source, std::span<char> file_buffer) noexcept {
     const std::span<char> buffer = file_buffer.first(look_size);
     switch (source.kind) {
         case input_kind::seekable:
-            return read_some(source.fd, file_buffer);
+            return read_some(source.fd, growing_look(source, file_buffer));
         case input_kind::pipe:
             if constexpr (pipes_copied) {
-                return look_at_pipe(source, buffer);
+                return look_at_pipe(source, growing_look(source, buffer));
             }
             break;  // no pipe is copied
-        case input_kind::stream_socket:
+        case input_kind::stream_socket: {
+            const std::span<char> peeked = growing_look(source, buffer);
             return step_of(retrying(source.fd, POLLIN, [&] {
-                return sys::peek(source.fd, buffer.data(), buffer.size());
+                return sys::peek(source.fd, peeked.data(), peeked.size());
             }));
+        }
         case input_kind::datagrams:
             return look_at_datagram(source, buffer);
         case input_kind::terminal:
