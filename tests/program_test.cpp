@@ -304,9 +304,12 @@ TEST(Program, HoldsUnderOddInputsAndTightLimits) {
         {"a datagram as long as a look takes",
          scenario_command("date-on-socket", R"(dgram "$(printf %65528s '')7/19/14\n")"), answer, "",
          0},
+        // Past the looks that grow, into one of the whole look size; in two writes, since one
+        // argument holds at most 128 KiB.
         {"more blanks before the date on a socket than a look takes",
-         scenario_command("date-on-socket", R"(stream "$(printf %100000s '')7/19/14\n")"), answer,
-         "", 0},
+         scenario_command("date-on-socket",
+                          R"x(stream "$(printf %100000s '')" "$(printf %100000s '')7/19/14\n")x"),
+         answer, "", 0},
         {"an empty datagram before the date",
          scenario_command("date-on-socket", R"(dgram '' '7/19/14\n')"), answer, "", 0},
         {"an empty sequenced packet before the date",
