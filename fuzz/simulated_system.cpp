@@ -367,6 +367,11 @@ int lift_descriptor_limit() noexcept {
     return -EPERM;  // "no descriptor to spare" is the hard limit's
 }
 
+// The simulated copy holds whatever it is given.
+int enlarge_pipe(int /*fd*/, std::size_t size) noexcept {
+    return static_cast<int>(size);
+}
+
 int close(int /*fd*/) noexcept {
     return 0;
 }

@@ -57,6 +57,8 @@ std::string name_of(input_from in) {
             return "a file";
         case input_from::pipe:
             return "a pipe";
+        case input_from::large_pipe:
+            return "a pipe of 1 MiB";
         case input_from::socket:
             return "a socket";
         case input_from::block_device:
@@ -177,7 +179,8 @@ std::string left_after_a_run(std::string_view input, input_from in) {
 
 // A pipe read a byte at a time loses the byte that ended the date or broke its pattern.
 std::string_view rest_left_in(input_from in, std::string_view rest) {
-    return in == input_from::pipe && !pipes_copied && !rest.empty() ? rest.substr(1) : rest;
+    const bool pipe = in == input_from::pipe || in == input_from::large_pipe;
+    return pipe && !pipes_copied && !rest.empty() ? rest.substr(1) : rest;
 }
 
 TEST(Program, LeavesWhatFollowsTheDateForTheNextReader) {
@@ -189,12 +192,16 @@ TEST(Program, LeavesWhatFollowsTheDateForTheNextReader) {
     }
 }
 
-// Looks grow from a page by four times the last: a date that the end of one of the first looks
-// cuts, or that ends just where a look ends, leaves the same rest as anywhere else.
+// Looks grow from a page by four times the last up to 64 KiB (256 KiB from a file, and from a
+// pipe whose writer keeps more than that in it, once the copy could be enlarged): a date that
+// the end of a look cuts, or that ends just where a look ends, leaves the same rest as anywhere
+// else. The last end is every kind's: 4 more looks of 64 KiB, or one of 256 KiB.
 TEST(Program, LeavesWhatFollowsADateAtTheEndOfALook) {
-    constexpr std::size_t look_ends[] = {4096, 4096 + 16384, 4096 + 16384 + 65536};
+    constexpr std::size_t look_ends[] = {4096, 4096 + 16384, 4096 + 16384 + 65536,
+                                         4096 + 16384 + 65536 + 262144};
     const std::string date = "7/19/14";
-    for (const input_from in : every_input_kind) {
+    for (const input_from in : {input_from::file, input_from::pipe, input_from::large_pipe,
+                                input_from::socket}) {
         for (const std::size_t look_end : look_ends) {
             for (const std::size_t date_end : {look_end - 3, look_end, look_end + 1}) {
                 const std::string input =

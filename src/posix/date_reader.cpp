@@ -42,6 +42,8 @@ struct input_source {
     int copy_write = -1;
     sys::line_ends line_ends{'\n', '\n', '\n'};  // at a terminal
     std::size_t last_look = 0;  // the size of the last look that may grow, 0 before the first
+    std::size_t copy_size = look_size;  // as much as the copy pipe holds, as it is opened
+    bool copy_may_grow = true;
 };
 
 // The front of `buffer` that the next look takes, where looks grow.
@@ -126,6 +128,15 @@ read_step look_at_pipe(auto& source, std::span<char> buffer) noexcept {
         source.kind = input_kind::byte_at_a_time;  // no tee(2) for this pipe
         return read_some(source.fd, buffer.first(1));
     }
+    // A writer that filled the copy may keep more in its pipe than the copy holds: the copy is
+    // enlarged once to the whole buffer's size, so that fewer looks take the same run, where the
+    // system allows; where it refuses, the looks stay as large as they were.
+    if (static_cast<std::size_t>(copied) == source.copy_size && source.copy_may_grow) {
+        source.copy_may_grow = false;
+        if (sys::enlarge_pipe(source.copy_write, file_look_size) >= 0) {
+            source.copy_size = file_look_size;
+        }
+    }
     // Where the input's writer sends packets (O_DIRECT), the copy holds them as packets too and
     // each read gives one of them: all of it is read, so the next look starts afresh. The copy
     // is this run's own, so all that was copied is there.
@@ -166,7 +177,8 @@ read_step look(input_source& source, std::span<char> file_buffer) noexcept {
             return read_some(source.fd, growing_look(source, file_buffer));
         case input_kind::pipe:
             if constexpr (pipes_copied) {
-                return look_at_pipe(source, growing_look(source, buffer));
+                return look_at_pipe(source,
+                                    growing_look(source, file_buffer.first(source.copy_size)));
             }
             break;  // no pipe is copied
         case input_kind::stream_socket: {
@@ -203,7 +215,7 @@ read_step check_consumed(const read_step& got, std::span<const char> consumed,
 read_step consume(const input_source& source, std::span<const char> looked,
                   std::size_t taken) noexcept {
     // Not on the stack, as the look's buffer.
-    static std::array<char, look_size> consumed;
+    static std::array<char, file_look_size> consumed;
     switch (source.kind) {
         case input_kind::seekable:
             // The bytes after the date were read: the offset moves back over them.

@@ -33,6 +33,10 @@ int lift_descriptor_limit() noexcept {
     return or_error(::setrlimit(RLIMIT_NOFILE, &limit));
 }
 
+int enlarge_pipe(int fd, std::size_t size) noexcept {
+    return or_error(::fcntl(fd, F_SETPIPE_SZ, static_cast<int>(size)));
+}
+
 short peer_shut_down_event() noexcept {
     return POLLRDHUP;
 }

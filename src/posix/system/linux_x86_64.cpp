@@ -122,6 +122,10 @@ int lift_descriptor_limit() noexcept {
     return static_cast<int>(system_call(SYS_prlimit64, 0, RLIMIT_NOFILE, address(&limit)));
 }
 
+int enlarge_pipe(int fd, std::size_t size) noexcept {
+    return call(SYS_fcntl, fd, F_SETPIPE_SZ, size_argument(size));
+}
+
 int close(int fd) noexcept {
     return static_cast<int>(system_call(SYS_close, fd));
 }

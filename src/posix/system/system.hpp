@@ -45,8 +45,10 @@ int close(int fd) noexcept;
 [[nodiscard]] ssize_t tee(int in, int out, std::size_t size) noexcept;
 // opens a pipe whose ends close on exec, read end first, to copy into;
 [[nodiscard]] int pipe(std::array<int, 2>& ends) noexcept;
-// raises the soft limit on open descriptors to the hard limit, for that pipe.
+// raises the soft limit on open descriptors to the hard limit, for that pipe;
 [[nodiscard]] int lift_descriptor_limit() noexcept;
+// makes that pipe hold at least `size` bytes, where the system allows; gives the size it holds.
+[[nodiscard]] int enlarge_pipe(int fd, std::size_t size) noexcept;
 
 // Waits until `fd` is ready for `events` (POLLIN, POLLOUT); minus the error number on failure.
 [[nodiscard]] int wait_for(int fd, short events) noexcept;
