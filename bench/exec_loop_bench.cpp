@@ -13,7 +13,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
-#include <sched.h>
 #include <string>
 #include <string_view>
 #include <sys/wait.h>
@@ -39,24 +38,9 @@ struct contender {
     std::vector<double> dates_loop;  // a whole loop of many dates, µs
 };
 
-// Pins the benchmark to the core it runs on: its children inherit it, so that each run starts,
-// runs and is waited for on one core, with no wake-up crossing to another.
-int pin_to_this_core() {
-    const int core = sched_getcpu();
-    if (core < 0) {
-        die("cannot tell which core this is");
-    }
-    cpu_set_t only{};
-    CPU_SET(static_cast<std::size_t>(core), &only);
-    if (sched_setaffinity(0, sizeof only, &only) != 0) {
-        die("cannot pin to one core");
-    }
-    return core;
-}
-
 // Runs `path` with `in` and `out` as its standard input and output and gives its status and wall
-// time; the child does nothing but move the two descriptors before execve, as a shell's
-// exec-less fork would.
+// time; the child does nothing but move the two descriptors before execve, with no environment,
+// whose copy would cost every program alike.
 finished exec_once(const std::string& path, int in, int out) {
     std::array<char*, 2> argv{const_cast<char*>(path.c_str()), nullptr};
     std::array<char*, 1> no_environment{nullptr};

@@ -32,3 +32,8 @@ finished run_once(const std::vector<std::string>& command, int in, int out, int 
 [[nodiscard]] std::optional<long> peak_kib_of(const std::string& path, int in);
 
 [[nodiscard]] double median(std::vector<double> values);
+
+// Pins this process, and so the processes it starts, to the core it runs on, so that each run
+// starts, runs and is waited for on one core, with no wake-up crossing to another; gives the
+// core's number.
+int pin_to_this_core();
