@@ -192,13 +192,20 @@ TEST(Program, LeavesWhatFollowsTheDateForTheNextReader) {
     }
 }
 
-// Looks grow from a page by four times the last up to 64 KiB (256 KiB from a file, and from a
+// Looks grow from 2 KiB by four times the last up to 64 KiB (256 KiB from a file, and from a
 // pipe whose writer keeps more than that in it, once the copy could be enlarged): a date that
 // the end of a look cuts, or that ends just where a look ends, leaves the same rest as anywhere
-// else. The last end is every kind's: 4 more looks of 64 KiB, or one of 256 KiB.
+// else. The ends are those of the looks of one kind or another: the first three of every kind,
+// then a pipe's or a socket's fourth, a file's fourth and a pipe's sixth, and an enlarged
+// pipe's fifth.
 TEST(Program, LeavesWhatFollowsADateAtTheEndOfALook) {
-    constexpr std::size_t look_ends[] = {4096, 4096 + 16384, 4096 + 16384 + 65536,
-                                         4096 + 16384 + 65536 + 262144};
+    constexpr std::size_t first_three = 2048 + 8192 + 32768;
+    constexpr std::size_t look_ends[] = {2048,
+                                         2048 + 8192,
+                                         first_three,
+                                         first_three + 65536,
+                                         first_three + 131072,
+                                         first_three + 65536 + 262144};
     const std::string date = "7/19/14";
     for (const input_from in : {input_from::file, input_from::pipe, input_from::large_pipe,
                                 input_from::socket}) {

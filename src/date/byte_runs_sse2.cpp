@@ -64,9 +64,11 @@ bool ask_for_wide_vectors() noexcept {
            __get_cpuid_count(7, 0, &a, &b, &c, &d) != 0 && (b & bit_AVX2) != 0;
 }
 
-enum class answer : std::uint8_t { unasked, yes, no };
+enum class answer : std::uint8_t { yes, no, unasked };
 // cpuid traps to the hypervisor on a virtual machine, where it costs about what a short input
-// does: it is asked once, and only once a run has proved long.
+// does: it is asked once, and only once a run has proved long. Not zero at first, so that it lies
+// with the initialised data, in a page that start-up touches anyway, and not in a page of its
+// own after the static buffers: each page touched is a page fault.
 answer wide_vectors = answer::unasked;
 constexpr std::size_t long_run = std::size_t{64} * 1024;
 

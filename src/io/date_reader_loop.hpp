@@ -19,10 +19,12 @@ constexpr std::size_t look_size = std::size_t{64} * 1024;
 // costs, fewer of them cost less, and moving the offset back costs the same however far.
 constexpr std::size_t file_look_size = 4 * look_size;
 
-// Looks grow: the first takes a page, each later one four times the last, up to `most`, so that
-// a short input touches no more of the buffer than it fills (each page touched is a page fault)
-// and a long one soon reads as much at a time as before.
-constexpr std::size_t first_look_size = 4096;
+// Looks grow: the first takes half a page, each later one four times the last, up to `most`, so
+// that a short input touches no more of the buffer than it fills (each page touched is a page
+// fault) and a long one soon reads as much at a time as before. Less than a page, since the
+// buffer need not start at a page's start (the start-up's data lies before it), and a look of a
+// whole page would touch two.
+constexpr std::size_t first_look_size = 2048;
 [[nodiscard]] constexpr std::size_t grown_look_size(std::size_t last, std::size_t most) noexcept {
     return std::min(last == 0 ? first_look_size : 4 * last, most);
 }

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
-// Input is looked at a page at first, then in growing looks up to 64 KiB at a time (256 KiB of a
-// file; a datagram is looked at whole), and whatever the date did not need is left in place by
-// the means the kind of input offers: the file offset, a copy of a pipe's bytes, a peek at a
-// socket. A terminal is read one byte at a time, to the end of the
-// date's line and no further.
+// Input is looked at 2 KiB at first, then in growing looks up to 64 KiB at a time (256 KiB of a
+// file, or of a pipe once its copy was enlarged; a datagram is looked at whole), and whatever the
+// date did not need is left in place by the means the kind of input offers: the file offset, a
+// copy of a pipe's bytes, a peek at a socket. A terminal is read one byte at a time, to the end
+// of the date's line and no further.
 #include "date_reader.hpp"
 
 #include "date_reader_loop.hpp"
