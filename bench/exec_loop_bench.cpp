@@ -17,6 +17,7 @@
 #include <string_view>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -183,13 +184,8 @@ int main(int argc, char** argv) {
     const int dates = std::max(static_cast<int>(std::strtol(argv[2], nullptr, 10)), 1);
     const int loops = std::max(static_cast<int>(std::strtol(argv[3], nullptr, 10)), 1);
     std::vector<contender> programs;
-    for (int i = 4; i < argc; ++i) {
-        const std::string word = argv[i];
-        const std::size_t equals = word.find('=');
-        if (equals == std::string::npos) {
-            die("expected NAME=PATH, got " + word);
-        }
-        programs.push_back({word.substr(0, equals), word.substr(equals + 1), {}, {}, {}});
+    for (named_program& named : programs_named(argc - 4, argv + 4)) {
+        programs.push_back({std::move(named.name), std::move(named.path), {}, {}, {}});
     }
     const int core = pin_to_this_core();
     const int file = scratch_file(typed);

@@ -122,6 +122,19 @@ std::optional<long> peak_kib_of(const std::string& path, int in) {
     return peak;
 }
 
+std::vector<named_program> programs_named(int count, char** words) {
+    std::vector<named_program> programs;
+    for (int i = 0; i < count; ++i) {
+        const std::string word = words[i];
+        const std::size_t equals = word.find('=');
+        if (equals == std::string::npos) {
+            die("expected NAME=PATH, got " + word);
+        }
+        programs.push_back({word.substr(0, equals), word.substr(equals + 1)});
+    }
+    return programs;
+}
+
 int pin_to_this_core() {
     const int core = sched_getcpu();
     if (core < 0) {
