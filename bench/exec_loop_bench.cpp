@@ -127,8 +127,7 @@ void time_dates_loops(std::vector<contender>& programs, int loops, int dates, in
     const int dates_file = scratch_file(many);
     for (int loop = -1; loop < loops; ++loop) {
         for (std::size_t turn = 0; turn < programs.size(); ++turn) {
-            const std::size_t which =
-                (turn + static_cast<std::size_t>(loop + 1)) % programs.size();
+            const std::size_t which = (turn + static_cast<std::size_t>(loop + 1)) % programs.size();
             const double micros = dates_loop(programs[which], dates_file, dates, null);
             if (loop >= 0) {
                 programs[which].dates_loop.push_back(micros);

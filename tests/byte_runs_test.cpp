@@ -92,8 +92,8 @@ TEST(ByteRuns, RunToTheEndOfTheBytesAndNoFurther) {
 // from one form into the other on its way, and the later ones take the form that was chosen.
 TEST(ByteRuns, LongRunsEndWhereTheyEndAcrossTheForms) {
     constexpr std::size_t proved_long = std::size_t{64} * 1024;
-    const std::size_t lengths[] = {proved_long - 1, proved_long + 100, proved_long,
-                                   proved_long + 1, 4 * proved_long + 33};
+    const std::size_t lengths[] = {proved_long - 1, proved_long + 100, proved_long, proved_long + 1,
+                                   4 * proved_long + 33};
     for (const kind_case& kind : kind_cases) {
         for (const std::size_t length : lengths) {
             std::vector<char> bytes(length + 64, 'x');

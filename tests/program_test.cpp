@@ -207,16 +207,15 @@ TEST(Program, LeavesWhatFollowsADateAtTheEndOfALook) {
                                          first_three + 131072,
                                          first_three + 65536 + 262144};
     const std::string date = "7/19/14";
-    for (const input_from in : {input_from::file, input_from::pipe, input_from::large_pipe,
-                                input_from::socket}) {
+    for (const input_from in :
+         {input_from::file, input_from::pipe, input_from::large_pipe, input_from::socket}) {
         for (const std::size_t look_end : look_ends) {
             for (const std::size_t date_end : {look_end - 3, look_end, look_end + 1}) {
                 const std::string input =
                     std::string(date_end - date.size(), ' ') + date + "\n8/1/20\n";
                 SCOPED_TRACE("date ending at byte " + std::to_string(date_end) + " from " +
                              name_of(in));
-                EXPECT_EQ(run_script(R"({ "$P"; "$P"; })", input, in).out,
-                          answer + second_answer);
+                EXPECT_EQ(run_script(R"({ "$P"; "$P"; })", input, in).out, answer + second_answer);
                 EXPECT_EQ(left_after_a_run(input, in), rest_left_in(in, "\n8/1/20\n"));
             }
         }

@@ -35,7 +35,6 @@ struct avx2 {
 
 std::size_t byte_runs::in_wide_vectors(byte_kind kind, const char* bytes,
                                        std::size_t size) noexcept {
-    return for_kind(kind, [&](auto of) {
-        return in_whole_vectors<avx2, decltype(of)::value>(bytes, size);
-    });
+    return for_kind(
+        kind, [&](auto of) { return in_whole_vectors<avx2, decltype(of)::value>(bytes, size); });
 }

@@ -48,9 +48,8 @@ template <typename Vector, byte_kind kind>
 bool block_of(const char* bytes, std::size_t at) noexcept {
     if constexpr (kind == byte_kind::space) {
         // Most runs of white space are blanks alone, which take one comparison a byte.
-        if (whole_block<Vector>(bytes, at, [](auto v) {
-                return Vector::equal(v, Vector::splat(' '));
-            })) {
+        if (whole_block<Vector>(bytes, at,
+                                [](auto v) { return Vector::equal(v, Vector::splat(' ')); })) {
             return true;
         }
     }

@@ -54,9 +54,9 @@ int memcmp(const void* left, const void* right, std::size_t size) noexcept {
     constexpr int all_lanes = 0xffff;
     std::size_t i = 0;
     for (; size - i >= 4 * vector; i += 4 * vector) {
-        const __m128i block = _mm_and_si128(_mm_and_si128(equal_at(i), equal_at(i + vector)),
-                                            _mm_and_si128(equal_at(i + 2 * vector),
-                                                          equal_at(i + 3 * vector)));
+        const __m128i block =
+            _mm_and_si128(_mm_and_si128(equal_at(i), equal_at(i + vector)),
+                          _mm_and_si128(equal_at(i + 2 * vector), equal_at(i + 3 * vector)));
         if (_mm_movemask_epi8(block) != all_lanes) {
             break;
         }
