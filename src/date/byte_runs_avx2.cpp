@@ -13,6 +13,7 @@ namespace {
 struct avx2 {
     using type = __m256i;
     static constexpr std::size_t width = sizeof(type);
+    static_assert(width == byte_runs::wide_vector_width);
     static constexpr unsigned all_lanes = 0xffffffffU;
     static type load(const char* at) noexcept {
         return _mm256_loadu_si256(reinterpret_cast<const type*>(at));

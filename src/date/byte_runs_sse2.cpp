@@ -36,9 +36,10 @@ struct sse2 {
 
 template <byte_kind kind>
 std::size_t by_vectors(std::string_view bytes) noexcept {
-    // From a byte that ends the run, byte_by_byte goes no further.
-    return byte_by_byte<kind>(bytes,
-                              byte_runs::in_whole_vectors<sse2, kind>(bytes.data(), bytes.size()));
+    const std::size_t at = byte_runs::in_whole_vectors<sse2, kind>(bytes.data(), bytes.size());
+    return byte_runs::ended_in_whole_vectors(at, bytes.size(), sse2::width)
+               ? at
+               : byte_by_byte<kind>(bytes, at);
 }
 
 std::size_t by_sse2(byte_kind kind, std::string_view bytes) noexcept {
@@ -83,6 +84,9 @@ bool wide_vectors_usable() noexcept {
 
 std::size_t run_length_by_wide_vectors(byte_kind kind, std::string_view bytes) noexcept {
     const std::size_t at = byte_runs::in_wide_vectors(kind, bytes.data(), bytes.size());
+    if (byte_runs::ended_in_whole_vectors(at, bytes.size(), byte_runs::wide_vector_width)) {
+        return at;
+    }
     return at + by_sse2(kind, {bytes.data() + at, bytes.size() - at});
 }
 

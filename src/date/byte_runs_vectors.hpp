@@ -57,7 +57,8 @@ bool block_of(const char* bytes, std::size_t at) noexcept {
 }
 
 // The run's length where it ends within the whole vectors of `bytes`; else the size of those
-// vectors, for the caller to go on past them.
+// vectors, for the caller to go on past them (ended_in_whole_vectors tells the two apart). The
+// caller takes the first as it is, so that a vector that measures short shows.
 template <typename Vector, byte_kind kind>
 std::size_t in_whole_vectors(const char* bytes, std::size_t size) noexcept {
     constexpr std::size_t width = Vector::width;
@@ -73,6 +74,13 @@ std::size_t in_whole_vectors(const char* bytes, std::size_t size) noexcept {
         }
     }
     return at;
+}
+
+// Whether in_whole_vectors, in vectors of `width` bytes, gave `at` as the run's end rather than
+// as the size of the whole vectors.
+constexpr bool ended_in_whole_vectors(std::size_t at, std::size_t size,
+                                      std::size_t width) noexcept {
+    return at < size - size % width;
 }
 
 }  // namespace byte_runs
