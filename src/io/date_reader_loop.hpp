@@ -12,8 +12,8 @@
 #include <optional>
 #include <span>
 
-// The most that one look takes from a pipe or a socket, and the longest datagram that is looked
-// at whole.
+// The most that one look takes from a pipe (as its copy is opened) or a socket, and the longest
+// datagram that is looked at whole.
 constexpr std::size_t look_size = std::size_t{64} * 1024;
 // A file is looked at in larger reads: through a long run they are most of what the program
 // costs, fewer of them cost less, and moving the offset back costs the same however far.

@@ -167,9 +167,9 @@ read_step look_at_datagram(const input_source& source, std::span<char> buffer) n
     }
 }
 
-// Fills the front of `file_buffer` with the input's next bytes (from a file up to all of it,
-// elsewhere up to look_size; a datagram whole), consuming them only where they cannot be given
-// back.
+// Fills the front of `file_buffer` with the input's next bytes (from a file, or a pipe whose copy
+// was enlarged, up to all of it; elsewhere up to look_size; a datagram whole), consuming them
+// only where they cannot be given back.
 read_step look(input_source& source, std::span<char> file_buffer) noexcept {
     const std::span<char> buffer = file_buffer.first(look_size);
     switch (source.kind) {
