@@ -33,8 +33,10 @@ enum class byte_kind : std::uint8_t {
 [[nodiscard]] std::size_t run_length(byte_kind kind, std::string_view bytes) noexcept;
 
 #if DATE_WIDE_VECTORS
-// Where the target has SSE2: whether the processor has AVX2, asked of it once; and the run
-// measured in AVX2 vectors where it has, the form that run_length takes for long runs.
+// Where the target has SSE2, the two forms that run_length chooses from, so that each is checked
+// whichever it chose: the run measured in SSE2 vectors; whether the processor has AVX2, asked of
+// it once; and the run measured in AVX2 vectors where it has, the form for long runs.
+[[nodiscard]] std::size_t run_length_by_vectors(byte_kind kind, std::string_view bytes) noexcept;
 [[nodiscard]] bool wide_vectors_usable() noexcept;
 [[nodiscard]] std::size_t run_length_by_wide_vectors(byte_kind kind,
                                                      std::string_view bytes) noexcept;

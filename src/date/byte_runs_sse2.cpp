@@ -42,11 +42,6 @@ std::size_t by_vectors(std::string_view bytes) noexcept {
                : byte_by_byte<kind>(bytes, at);
 }
 
-std::size_t by_sse2(byte_kind kind, std::string_view bytes) noexcept {
-    return byte_runs::for_kind(kind,
-                               [&](auto of) { return by_vectors<decltype(of)::value>(bytes); });
-}
-
 // The processor has AVX2 and the system saves its registers (the XCR0 bits of SSE and AVX
 // state).
 bool ask_for_wide_vectors() noexcept {
@@ -75,6 +70,11 @@ constexpr std::size_t long_run = std::size_t{64} * 1024;
 
 }  // namespace
 
+std::size_t run_length_by_vectors(byte_kind kind, std::string_view bytes) noexcept {
+    return byte_runs::for_kind(kind,
+                               [&](auto of) { return by_vectors<decltype(of)::value>(bytes); });
+}
+
 bool wide_vectors_usable() noexcept {
     if (wide_vectors == answer::unasked) {
         wide_vectors = ask_for_wide_vectors() ? answer::yes : answer::no;
@@ -87,18 +87,18 @@ std::size_t run_length_by_wide_vectors(byte_kind kind, std::string_view bytes) n
     if (byte_runs::ended_in_whole_vectors(at, bytes.size(), byte_runs::wide_vector_width)) {
         return at;
     }
-    return at + by_sse2(kind, {bytes.data() + at, bytes.size() - at});
+    return at + run_length_by_vectors(kind, {bytes.data() + at, bytes.size() - at});
 }
 
 std::size_t run_length(byte_kind kind, std::string_view bytes) noexcept {
     std::size_t head = 0;
     if (wide_vectors == answer::unasked) {
-        head = by_sse2(kind, {bytes.data(), std::min(bytes.size(), long_run)});
+        head = run_length_by_vectors(kind, {bytes.data(), std::min(bytes.size(), long_run)});
         if (head < long_run) {
             return head;
         }
     }
     const std::string_view rest(bytes.data() + head, bytes.size() - head);
-    return head +
-           (wide_vectors_usable() ? run_length_by_wide_vectors(kind, rest) : by_sse2(kind, rest));
+    return head + (wide_vectors_usable() ? run_length_by_wide_vectors(kind, rest)
+                                         : run_length_by_vectors(kind, rest));
 }

@@ -15,8 +15,8 @@ struct measuring_form {
     std::size_t (*measure)(byte_kind, std::string_view) noexcept;
 };
 
-// The scanner's form is the vectors' where the target has them; the wide vectors' form, which
-// it takes only for long runs, is held to every case too where the processor has it.
+// The scanner's form is the vectors' where the target has them: each of the vectors' forms that
+// it chooses from is held to every case too, the wide vectors' where the processor has them.
 inline const std::vector<measuring_form>& measuring_forms() {
     static const std::vector<measuring_form> forms = [] {
         std::vector<measuring_form> all{
@@ -24,6 +24,7 @@ inline const std::vector<measuring_form>& measuring_forms() {
             {"a word at a time", run_length_by_words},
         };
 #if DATE_WIDE_VECTORS
+        all.push_back({"in SSE2 vectors", run_length_by_vectors});
         if (wide_vectors_usable()) {
             all.push_back({"in AVX2 vectors", run_length_by_wide_vectors});
         }
