@@ -14,6 +14,7 @@
 #include <string_view>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -65,13 +66,8 @@ std::optional<long long> instructions_of(const std::string& path, int in) {
 
 std::vector<contender> contenders_from(int count, char** words) {
     std::vector<contender> programs;
-    for (int i = 0; i < count; ++i) {
-        const std::string word = words[i];
-        const std::size_t equals = word.find('=');
-        if (equals == std::string::npos) {
-            die("expected NAME=PATH, got " + word);
-        }
-        programs.push_back({word.substr(0, equals), word.substr(equals + 1), {}, {}, {}});
+    for (named_program& named : programs_named(count, words)) {
+        programs.push_back({std::move(named.name), std::move(named.path), {}, {}, {}});
     }
     return programs;
 }

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Times the program through 256 MiB of blanks before a date, from a file and from a pipe, against
-// cat moving the same bytes the same way, alternating run by run, and prints medians, ratios and
-// the program's peak memory for runs of a few lengths.
+// cat moving the same bytes the same way, alternating run by run, all on the one core that the
+// benchmark is pinned to, and prints medians, ratios and the program's peak memory for runs of a
+// few lengths.
 //
 //   long_run_bench RUNS PROGRAM
 #include "whole_process.hpp"
@@ -35,7 +36,7 @@ struct way_case {
     std::vector<finished> reference_runs;
 };
 
-constexpr double goal = 1.3;  // the program to the reference, at most
+constexpr double goal = 1.0;  // the program to the reference, at most
 
 // An unlinked file of `mebibytes` MiB of blanks and the date.
 int blanks_and_date(std::size_t mebibytes) {
@@ -94,11 +95,11 @@ double median_of(const std::vector<finished>& runs, bool by_cpu) {
     return median(costs);
 }
 
-void print_table(const std::vector<way_case>& ways, int runs) {
+void print_table(const std::vector<way_case>& ways, int runs, int core) {
     std::printf(
-        "\n%zu MiB of blanks before \"7/19/14\", %d runs of each, alternating; whole "
+        "\n%zu MiB of blanks before \"7/19/14\", %d runs of each, alternating, on core %d; whole "
         "processes\n\n",
-        blank_mebibytes, runs);
+        blank_mebibytes, runs, core);
     std::printf("%-28s %10s %10s %9s %9s   %s\n", "input", "wall (ms)", "CPU (ms)", "wall /",
                 "CPU /", "reference");
     for (const way_case& way : ways) {
@@ -130,6 +131,7 @@ int main(int argc, char** argv) {
     }
     const int runs = std::max(static_cast<int>(std::strtol(argv[1], nullptr, 10)), 1);
     const std::string program = argv[2];
+    const int core = pin_to_this_core();
     const int input = blanks_and_date(blank_mebibytes);
     const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
     std::vector<way_case> ways;
@@ -152,7 +154,7 @@ int main(int argc, char** argv) {
             }
         }
     }
-    print_table(ways, runs);
+    print_table(ways, runs, core);
 
     // Past the first look at the input, a longer run should cost no more memory.
     const auto peak = [&](int in) {

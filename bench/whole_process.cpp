@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <sched.h>
 #include <spawn.h>
 #include <sys/ptrace.h>
 #include <sys/resource.h>
@@ -119,6 +120,32 @@ std::optional<long> peak_kib_of(const std::string& path, int in) {
         return std::nullopt;  // not the exchange that was asked for
     }
     return peak;
+}
+
+std::vector<named_program> programs_named(int count, char** words) {
+    std::vector<named_program> programs;
+    for (int i = 0; i < count; ++i) {
+        const std::string word = words[i];
+        const std::size_t equals = word.find('=');
+        if (equals == std::string::npos) {
+            die("expected NAME=PATH, got " + word);
+        }
+        programs.push_back({word.substr(0, equals), word.substr(equals + 1)});
+    }
+    return programs;
+}
+
+int pin_to_this_core() {
+    const int core = sched_getcpu();
+    if (core < 0) {
+        die("cannot tell which core this is");
+    }
+    cpu_set_t only{};
+    CPU_SET(static_cast<std::size_t>(core), &only);
+    if (sched_setaffinity(0, sizeof only, &only) != 0) {
+        die("cannot pin to one core");
+    }
+    return core;
 }
 
 double median(std::vector<double> values) {

@@ -32,3 +32,15 @@ finished run_once(const std::vector<std::string>& command, int in, int out, int 
 [[nodiscard]] std::optional<long> peak_kib_of(const std::string& path, int in);
 
 [[nodiscard]] double median(std::vector<double> values);
+
+// The programs named on the command line as NAME=PATH, in their order.
+struct named_program {
+    std::string name;
+    std::string path;
+};
+[[nodiscard]] std::vector<named_program> programs_named(int count, char** words);
+
+// Pins this process, and so the processes it starts, to the core it runs on, so that each run
+// starts, runs and is waited for on one core, with no wake-up crossing to another; gives the
+// core's number.
+int pin_to_this_core();

@@ -37,7 +37,7 @@ std::size_t run_by_the_c_library(const kind_case& kind, std::string_view input) 
 void check_runs(std::string_view input) {
     for (const kind_case& kind : kind_cases) {
         const std::size_t expected = run_by_the_c_library(kind, input);
-        for (const measuring_form& form : measuring_forms) {
+        for (const measuring_form& form : measuring_forms()) {
             if (const std::size_t measured = form.measure(kind.kind, input); measured != expected) {
                 report("input \"" + printable(input) + "\": a run of " + std::string(kind.name) +
                        " is " + std::to_string(expected) + " bytes long, measured " +

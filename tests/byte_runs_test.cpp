@@ -33,7 +33,7 @@ void fill_run(std::vector<char>& bytes, std::size_t at, std::size_t length,
 TEST(ByteRuns, EndAtTheFirstByteOfAnotherKind) {
     constexpr std::size_t members_after = 64;  // a byte taken for a member would run into these
     const std::vector<std::size_t> lengths = short_runs();
-    for (const measuring_form& form : measuring_forms) {
+    for (const measuring_form& form : measuring_forms()) {
         for (const kind_case& kind : kind_cases) {
             std::vector<char> bytes(alignments + lengths.back() + 1 + members_after);
             fill_run(bytes, 0, bytes.size(), kind.members);
@@ -69,7 +69,7 @@ TEST(ByteRuns, RunToTheEndOfTheBytesAndNoFurther) {
     for (const std::size_t length : {4095U, 4096U, 4097U}) {  // across a page
         lengths.push_back(length);
     }
-    for (const measuring_form& form : measuring_forms) {
+    for (const measuring_form& form : measuring_forms()) {
         for (const kind_case& kind : kind_cases) {
             for (std::size_t offset = 0; offset < alignments; ++offset) {
                 for (const std::size_t length : lengths) {
@@ -82,6 +82,24 @@ TEST(ByteRuns, RunToTheEndOfTheBytesAndNoFurther) {
                     ASSERT_EQ(form.measure(kind.kind, view), length);
                 }
             }
+        }
+    }
+}
+
+// A run is measured in SSE2 vectors until it has proved long (64 KiB), the processor is then
+// asked once whether it has AVX2, and the run goes on in whichever vectors it has. The lengths
+// ascend, so that in a process of its own (as ctest runs each test) the first long one crosses
+// from one form into the other on its way, and the later ones take the form that was chosen.
+TEST(ByteRuns, LongRunsEndWhereTheyEndAcrossTheForms) {
+    constexpr std::size_t proved_long = std::size_t{64} * 1024;
+    const std::size_t lengths[] = {proved_long - 1, proved_long + 100, proved_long, proved_long + 1,
+                                   4 * proved_long + 33};
+    for (const kind_case& kind : kind_cases) {
+        for (const std::size_t length : lengths) {
+            std::vector<char> bytes(length + 64, 'x');
+            fill_run(bytes, 0, length, kind.members);
+            ASSERT_EQ(run_length(kind.kind, {bytes.data(), bytes.size()}), length)
+                << kind.name << ", run of " << length;
         }
     }
 }

@@ -67,6 +67,8 @@ std::string name_of(input_from in) {
             return "a file";
         case input_from::pipe:
             return "a pipe";
+        case input_from::large_pipe:
+            return "a pipe of 1 MiB";
         case input_from::socket:
             return "a socket";
         case input_from::block_device:
@@ -185,7 +187,8 @@ std::string left_after_a_run(std::string_view input, input_from in) {
 
 // A pipe read a byte at a time loses the byte that ended the date or broke its pattern.
 std::string_view rest_left_in(input_from in, std::string_view rest) {
-    return in == input_from::pipe && !pipes_copied && !rest.empty() ? rest.substr(1) : rest;
+    const bool pipe = in == input_from::pipe || in == input_from::large_pipe;
+    return pipe && !pipes_copied && !rest.empty() ? rest.substr(1) : rest;
 }
 
 TEST(Program, LeavesWhatFollowsTheDateForTheNextReader) {
@@ -193,6 +196,36 @@ TEST(Program, LeavesWhatFollowsTheDateForTheNextReader) {
         for (const auto& row : rests_left) {
             SCOPED_TRACE(std::string(row.input) + " from " + name_of(in));
             EXPECT_EQ(left_after_a_run(row.input, in), rest_left_in(in, row.rest));
+        }
+    }
+}
+
+// Looks grow from 2 KiB by four times the last up to 64 KiB (256 KiB from a file, and from a
+// pipe whose writer keeps more than that in it, once the copy could be enlarged): a date that
+// the end of a look cuts, or that ends just where a look ends, leaves the same rest as anywhere
+// else. The ends are those of the looks of one kind or another: the first three of every kind,
+// then a pipe's or a socket's fourth, a file's fourth and a pipe's sixth, and an enlarged
+// pipe's fifth.
+TEST(Program, LeavesWhatFollowsADateAtTheEndOfALook) {
+    constexpr std::size_t first_three = 2048 + 8192 + 32768;
+    constexpr std::size_t look_ends[] = {2048,
+                                         2048 + 8192,
+                                         first_three,
+                                         first_three + 65536,
+                                         first_three + 131072,
+                                         first_three + 65536 + 262144};
+    const std::string date = "7/19/14";
+    for (const input_from in :
+         {input_from::file, input_from::pipe, input_from::large_pipe, input_from::socket}) {
+        for (const std::size_t look_end : look_ends) {
+            for (const std::size_t date_end : {look_end - 3, look_end, look_end + 1}) {
+                const std::string input =
+                    std::string(date_end - date.size(), ' ') + date + "\n8/1/20\n";
+                SCOPED_TRACE("date ending at byte " + std::to_string(date_end) + " from " +
+                             name_of(in));
+                EXPECT_EQ(run_script(R"({ "$P"; "$P"; })", input, in).out, answer + second_answer);
+                EXPECT_EQ(left_after_a_run(input, in), rest_left_in(in, "\n8/1/20\n"));
+            }
         }
     }
 }
@@ -293,9 +326,12 @@ TEST(Program, HoldsUnderOddInputsAndTightLimits) {
         {"a datagram as long as a look takes",
          scenario_command("date-on-socket", R"(dgram "$(printf %65528s '')7/19/14\n")"), answer, "",
          0},
+        // Past the looks that grow, into one of the whole look size; in two writes, since one
+        // argument holds at most 128 KiB.
         {"more blanks before the date on a socket than a look takes",
-         scenario_command("date-on-socket", R"(stream "$(printf %100000s '')7/19/14\n")"), answer,
-         "", 0},
+         scenario_command("date-on-socket",
+                          R"x(stream "$(printf %100000s '')" "$(printf %100000s '')7/19/14\n")x"),
+         answer, "", 0},
         {"an empty datagram before the date",
          scenario_command("date-on-socket", R"(dgram '' '7/19/14\n')"), answer, "", 0},
         {"an empty sequenced packet before the date",

@@ -36,4 +36,11 @@ std::size_t for_kind(byte_kind kind, Measure measure) noexcept {
     return 0;
 }
 
+// The run's length where it ends within the whole AVX2 vectors of `bytes`, of
+// `wide_vector_width` bytes, else their size; only where wide_vectors_usable(). Its own file is
+// built for AVX2, and shares no code with others.
+constexpr std::size_t wide_vector_width = 32;
+[[nodiscard]] std::size_t in_wide_vectors(byte_kind kind, const char* bytes,
+                                          std::size_t size) noexcept;
+
 }  // namespace byte_runs

@@ -1,86 +1,104 @@
 // SPDX-License-Identifier: MIT
-// Runs measured sixteen bytes at a time in SSE2 vectors, four of them a turn, where the target
-// has SSE2 (x86-64's baseline): the scanner's form there. The first byte that ends the run is
-// found only in the vector where it stands.
+// Runs measured sixteen bytes at a time in SSE2 vectors, x86-64's baseline: the scanner's form
+// there, but for long runs on a processor with AVX2, which measures them twice as wide.
 #include "byte_runs.hpp"
 #include "byte_runs_forms.hpp"
+#include "byte_runs_vectors.hpp"
 
+#include <algorithm>
 #include <bit>
+#include <cpuid.h>
+#include <cstdint>
 #include <emmintrin.h>
 
 namespace {
 
 using byte_runs::byte_by_byte;
 
-// The lanes whose byte lies from `least` to `most`. SSE2 compares bytes as signed: shifted so
-// that `least` is the lowest signed value, the range is one comparison.
-__m128i lanes_in_range(__m128i bytes, char least, char most) noexcept {
-    constexpr int lowest = -128;
-    const __m128i shifted = _mm_add_epi8(bytes, _mm_set1_epi8(static_cast<char>(lowest - least)));
-    return _mm_cmplt_epi8(shifted, _mm_set1_epi8(static_cast<char>(lowest + most - least + 1)));
-}
-
-template <byte_kind kind>
-__m128i members(__m128i bytes) noexcept {
-    if constexpr (kind == byte_kind::space) {
-        return _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(' ')),
-                            lanes_in_range(bytes, '\t', '\r'));
-    } else if constexpr (kind == byte_kind::zero) {
-        return _mm_cmpeq_epi8(bytes, _mm_set1_epi8('0'));
-    } else {
-        return lanes_in_range(bytes, '0', '9');
+struct sse2 {
+    using type = __m128i;
+    static constexpr std::size_t width = sizeof(type);
+    static constexpr unsigned all_lanes = 0xffffU;
+    static type load(const char* at) noexcept {
+        return _mm_loadu_si128(reinterpret_cast<const type*>(at));
     }
-}
-
-__m128i vector_at(std::string_view bytes, std::size_t at) noexcept {
-    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + at));
-}
-
-constexpr std::size_t vector_size = sizeof(__m128i);
-constexpr std::size_t block_size = 4 * vector_size;  // keeps the loads ahead of the tests
-constexpr int all_lanes = 0xffff;
-
-// Whether every byte of the block at `at` passes `test`, which marks the bytes that pass.
-template <typename Test>
-bool whole_block(std::string_view bytes, std::size_t at, Test test) noexcept {
-    const __m128i passed = _mm_and_si128(
-        _mm_and_si128(test(vector_at(bytes, at)), test(vector_at(bytes, at + vector_size))),
-        _mm_and_si128(test(vector_at(bytes, at + 2 * vector_size)),
-                      test(vector_at(bytes, at + 3 * vector_size))));
-    return _mm_movemask_epi8(passed) == all_lanes;
-}
-
-template <byte_kind kind>
-bool block_of(std::string_view bytes, std::size_t at) noexcept {
-    if constexpr (kind == byte_kind::space) {
-        // Most runs of white space are blanks alone, which take one comparison a byte.
-        if (whole_block(bytes, at,
-                        [](__m128i v) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(' ')); })) {
-            return true;
-        }
+    static type splat(char byte) noexcept { return _mm_set1_epi8(byte); }
+    static type add(type a, type b) noexcept { return _mm_add_epi8(a, b); }
+    static type equal(type a, type b) noexcept { return _mm_cmpeq_epi8(a, b); }
+    static type less(type a, type b) noexcept { return _mm_cmplt_epi8(a, b); }
+    static type either(type a, type b) noexcept { return _mm_or_si128(a, b); }
+    static type both(type a, type b) noexcept { return _mm_and_si128(a, b); }
+    static unsigned lanes(type v) noexcept { return static_cast<unsigned>(_mm_movemask_epi8(v)); }
+    static std::size_t first_clear(unsigned lanes) noexcept {
+        return static_cast<std::size_t>(std::countr_one(lanes));
     }
-    return whole_block(bytes, at, [](__m128i v) { return members<kind>(v); });
-}
+};
 
 template <byte_kind kind>
 std::size_t by_vectors(std::string_view bytes) noexcept {
-    std::size_t at = 0;
-    while (bytes.size() - at >= block_size && block_of<kind>(bytes, at)) {
-        at += block_size;
-    }
-    // The run ends in this block, or less than a block is left: a vector at a time from here.
-    for (; bytes.size() - at >= vector_size; at += vector_size) {
-        if (const int lanes = _mm_movemask_epi8(members<kind>(vector_at(bytes, at)));
-            lanes != all_lanes) {
-            return at + static_cast<std::size_t>(std::countr_one(static_cast<unsigned>(lanes)));
-        }
-    }
-    return byte_by_byte<kind>(bytes, at);
+    const std::size_t at = byte_runs::in_whole_vectors<sse2, kind>(bytes.data(), bytes.size());
+    return byte_runs::ended_in_whole_vectors(at, bytes.size(), sse2::width)
+               ? at
+               : byte_by_byte<kind>(bytes, at);
 }
+
+// The processor has AVX2 and the system saves its registers (the XCR0 bits of SSE and AVX
+// state).
+bool ask_for_wide_vectors() noexcept {
+    unsigned a = 0;
+    unsigned b = 0;
+    unsigned c = 0;
+    unsigned d = 0;
+    if (__get_cpuid(1, &a, &b, &c, &d) == 0 || (c & bit_OSXSAVE) == 0 || (c & bit_AVX) == 0) {
+        return false;
+    }
+    unsigned low = 0;
+    unsigned high = 0;
+    asm("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
+    constexpr unsigned sse_and_avx_state = 0x6;
+    return (low & sse_and_avx_state) == sse_and_avx_state &&
+           __get_cpuid_count(7, 0, &a, &b, &c, &d) != 0 && (b & bit_AVX2) != 0;
+}
+
+enum class answer : std::uint8_t { yes, no, unasked };
+// cpuid traps to the hypervisor on a virtual machine, where it costs about what a short input
+// does: it is asked once, and only once a run has proved long. Not zero at first, so that it lies
+// with the initialised data, in a page that start-up touches anyway, and not in a page of its
+// own after the static buffers: each page touched is a page fault.
+answer wide_vectors = answer::unasked;
+constexpr std::size_t long_run = std::size_t{64} * 1024;
 
 }  // namespace
 
-std::size_t run_length(byte_kind kind, std::string_view bytes) noexcept {
+std::size_t run_length_by_vectors(byte_kind kind, std::string_view bytes) noexcept {
     return byte_runs::for_kind(kind,
                                [&](auto of) { return by_vectors<decltype(of)::value>(bytes); });
+}
+
+bool wide_vectors_usable() noexcept {
+    if (wide_vectors == answer::unasked) {
+        wide_vectors = ask_for_wide_vectors() ? answer::yes : answer::no;
+    }
+    return wide_vectors == answer::yes;
+}
+
+std::size_t run_length_by_wide_vectors(byte_kind kind, std::string_view bytes) noexcept {
+    const std::size_t at = byte_runs::in_wide_vectors(kind, bytes.data(), bytes.size());
+    if (byte_runs::ended_in_whole_vectors(at, bytes.size(), byte_runs::wide_vector_width)) {
+        return at;
+    }
+    return at + run_length_by_vectors(kind, {bytes.data() + at, bytes.size() - at});
+}
+
+std::size_t run_length(byte_kind kind, std::string_view bytes) noexcept {
+    std::size_t head = 0;
+    if (wide_vectors == answer::unasked) {
+        head = run_length_by_vectors(kind, {bytes.data(), std::min(bytes.size(), long_run)});
+        if (head < long_run) {
+            return head;
+        }
+    }
+    const std::string_view rest(bytes.data() + head, bytes.size() - head);
+    return head + (wide_vectors_usable() ? run_length_by_wide_vectors(kind, rest)
+                                         : run_length_by_vectors(kind, rest));
 }

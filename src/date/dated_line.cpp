@@ -2,14 +2,19 @@
 // The wording's tables: the ordinal suffixes and the months' names.
 #include "dated_line.hpp"
 
+#include "packed_texts.hpp"
+
 #include <array>
 
 namespace {
 
-constexpr std::array<std::string_view, 12> month_names{
-    "January", "February", "March",     "April",   "May",      "June",
-    "July",    "August",   "September", "October", "November", "December",
-};
+consteval std::array<std::string_view, 12> month_names() {
+    return {
+        "January", "February", "March",     "April",   "May",      "June",
+        "July",    "August",   "September", "October", "November", "December",
+    };
+}
+constexpr auto packed_month_names = pack<packed_size(month_names())>(month_names());
 
 }  // namespace
 
@@ -32,8 +37,8 @@ std::string_view ordinal_suffix(std::int32_t day) noexcept {
 }
 
 std::string_view month_name(std::int32_t month) noexcept {
-    if (month < 1 || month > static_cast<std::int32_t>(month_names.size())) {
+    if (month < 1 || month > static_cast<std::int32_t>(month_names().size())) {
         return {};
     }
-    return month_names[static_cast<std::size_t>(month - 1)];
+    return packed_month_names[static_cast<std::size_t>(month - 1)];
 }

@@ -7,16 +7,27 @@
 #include "date_reader.hpp"
 #include "date_scanner.hpp"
 
+#include <algorithm>
 #include <cstddef>
 #include <optional>
 #include <span>
 
-// The most that one look takes from a pipe or a socket, and the longest datagram that is looked
-// at whole.
+// The most that one look takes from a pipe (as its copy is opened) or a socket, and the longest
+// datagram that is looked at whole.
 constexpr std::size_t look_size = std::size_t{64} * 1024;
 // A file is looked at in larger reads: through a long run they are most of what the program
 // costs, fewer of them cost less, and moving the offset back costs the same however far.
 constexpr std::size_t file_look_size = 4 * look_size;
+
+// Looks grow: the first takes half a page, each later one four times the last, up to `most`, so
+// that a short input touches no more of the buffer than it fills (each page touched is a page
+// fault) and a long one soon reads as much at a time as before. Less than a page, since the
+// buffer need not start at a page's start (the start-up's data lies before it), and a look of a
+// whole page would touch two.
+constexpr std::size_t first_look_size = 2048;
+[[nodiscard]] constexpr std::size_t grown_look_size(std::size_t last, std::size_t most) noexcept {
+    return std::min(last == 0 ? first_look_size : 4 * last, most);
+}
 
 // What a step of the reading gives: the bytes it looked at or consumed, or why the reading stops
 // there before the scanner has settled.

@@ -39,19 +39,29 @@ void* memset(void* destination, int byte, std::size_t size) noexcept {
     return destination;
 }
 
+// The reader compares what it consumed of a pipe with what it had looked at, all of it equal
+// unless another reader came between: a block of four vectors a turn while they are equal, since
+// one test of a block costs what one of a vector does, then a vector at a time and byte by byte
+// from the vector where they differ.
 int memcmp(const void* left, const void* right, std::size_t size) noexcept {
     const auto* a = static_cast<const unsigned char*>(left);
     const auto* b = static_cast<const unsigned char*>(right);
-    // The reader compares what it consumed of a pipe with what it had looked at: sixteen bytes
-    // at a time while they are equal, then byte by byte from the sixteen where they differ.
+    const auto equal_at = [&](std::size_t at) {
+        return _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + at)),
+                              _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + at)));
+    };
+    constexpr std::size_t vector = sizeof(__m128i);
+    constexpr int all_lanes = 0xffff;
     std::size_t i = 0;
-    for (; size - i >= sizeof(__m128i); i += sizeof(__m128i)) {
-        const __m128i equal =
-            _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i)),
-                           _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i)));
-        if (_mm_movemask_epi8(equal) != 0xffff) {
+    for (; size - i >= 4 * vector; i += 4 * vector) {
+        const __m128i block =
+            _mm_and_si128(_mm_and_si128(equal_at(i), equal_at(i + vector)),
+                          _mm_and_si128(equal_at(i + 2 * vector), equal_at(i + 3 * vector)));
+        if (_mm_movemask_epi8(block) != all_lanes) {
             break;
         }
+    }
+    for (; size - i >= vector && _mm_movemask_epi8(equal_at(i)) == all_lanes; i += vector) {
     }
     for (; i < size; ++i) {
         if (a[i] != b[i]) {

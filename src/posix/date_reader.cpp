@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
-// Input is looked at up to 64 KiB at a time (256 KiB of a file) without consuming it, by the
-// means the kind of input offers: a read at an offset of a file, a copy of a pipe's bytes, a
-// peek at a socket; the date is consumed in one step once it is settled, and what it did not
-// need stays. A terminal is read one byte at a time, to the end of the date's line and no further.
+// Input is looked at 2 KiB at first, then in growing looks up to 64 KiB at a time (256 KiB of a
+// file; a datagram is looked at whole) without consuming it, by the means the kind of input
+// offers: a read at an offset of a file, a copy of a pipe's bytes, a peek at a socket; the date
+// is consumed in one step once it is settled, and what it did not need stays. A terminal is read
+// one byte at a time, to the end of the date's line and no further.
 #include "date_reader.hpp"
 
 #include "date_reader_loop.hpp"
@@ -46,6 +47,7 @@ struct input_source {
     bool watch_made = false;
     int watch = -1;
     std::size_t consumed = 0;  // bytes consumed from the input
+    std::size_t last_look = 0;  // the size of the last look that may grow, 0 before the first
 };
 
 // Not on the stack, as the look's buffer: the input's front, looked at again, and what a
@@ -269,6 +271,21 @@ read_step look_at_file(const input_source& source, std::span<char> buffer,
     return got;
 }
 
+// The look `look_at` makes into the front of `most` that the next look takes: looks grow, so
+// that a short input touches few pages of the buffer and a long one soon reads as much at a time
+// as `most` holds. Each look is larger than the last, and so than the bytes held.
+read_step growing_look(input_source& source, std::span<char> most, auto look_at) noexcept {
+    source.last_look = grown_look_size(source.last_look, most.size());
+    const std::span<char> front = most.first(source.last_look);
+    read_step got = look_at(front);
+    // A front filled short of the most says only that the next look grows, not that the input
+    // can take no more: its bytes stay held.
+    if (front.size() < most.size() && got.size == front.size()) {
+        got.full = false;
+    }
+    return got;
+}
+
 // Fills the front of `file_buffer` with the input's front (all of it from a file, up to
 // look_size elsewhere), consuming it only where it cannot be given back; the first `held` bytes
 // are those the last look gave.
@@ -276,19 +293,25 @@ read_step look(input_source& source, std::span<char> file_buffer, std::size_t he
     const std::span<char> buffer = file_buffer.first(look_size);
     switch (source.kind) {
         case input_kind::seekable:
-            return look_at_file(source, file_buffer, held);
+            return growing_look(source, file_buffer, [&](std::span<char> front) {
+                return look_at_file(source, front, held);
+            });
         case input_kind::pipe:
             if constexpr (pipes_copied) {
-                return look_at_pipe(source, buffer, held);
+                return growing_look(source, buffer, [&](std::span<char> front) {
+                    return look_at_pipe(source, front, held);
+                });
             }
             break;  // no pipe is copied
         case input_kind::stream_socket:
-            return look_past_held(source, buffer, held, false, [&](std::span<char> into) {
-                read_step got = step_of(retrying(source.fd, POLLIN, [&] {
-                    return sys::peek(source.fd, into.data(), into.size());
-                }));
-                got.full = got.size == into.size();
-                return got;
+            return growing_look(source, buffer, [&](std::span<char> front) {
+                return look_past_held(source, front, held, false, [&](std::span<char> into) {
+                    read_step got = step_of(retrying(source.fd, POLLIN, [&] {
+                        return sys::peek(source.fd, into.data(), into.size());
+                    }));
+                    got.full = got.size == into.size();
+                    return got;
+                });
             });
         case input_kind::datagrams:
             return look_at_datagram(source, buffer);

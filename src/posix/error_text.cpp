@@ -1,14 +1,12 @@
 // SPDX-License-Identifier: MIT
 // For the program without the C library: Linux's C library's texts, compiled in, so that
-// messages read the same with or without it. They are kept as one text with offsets, built while
-// compiling, so that nothing of them needs a relocation at start-up at any optimisation level: the
-// table of pointers exists only then.
+// messages read the same with or without it, packed as one text with offsets (packed_texts.hpp).
+#include "packed_texts.hpp"
 #include "platform.hpp"
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <cstdint>
 #include <utility>
 
 namespace {
@@ -159,38 +157,15 @@ consteval int highest_known_number() {
 }
 constexpr int highest_known = highest_known_number();
 
-consteval std::size_t all_texts_size() {
-    std::size_t size = 0;
-    for (const auto& [number, text] : texts_by_number()) {
-        size += text.size();
-    }
-    return size;
-}
-
-// The texts one after another in the order of their numbers; a number's text runs from its
-// start to the next number's, so an unlisted number has an empty one.
-struct packed_texts {
-    std::array<char, all_texts_size()> characters{};
-    std::array<std::uint16_t, highest_known + 2> starts{};
-};
-
-consteval packed_texts pack_texts() {
+// The texts in the order of their numbers; an unlisted number has an empty one.
+consteval std::array<std::string_view, highest_known + 1> texts_in_number_order() {
     std::array<std::string_view, highest_known + 1> by_number{};
     for (const auto& [number, text] : texts_by_number()) {
         by_number.at(static_cast<std::size_t>(number)) = text;
     }
-    packed_texts result;
-    std::size_t used = 0;
-    for (std::size_t number = 0; number < by_number.size(); ++number) {
-        result.starts.at(number) = static_cast<std::uint16_t>(used);
-        for (const char c : by_number.at(number)) {
-            result.characters.at(used++) = c;
-        }
-    }
-    result.starts.back() = static_cast<std::uint16_t>(used);
-    return result;
+    return by_number;
 }
-constexpr packed_texts packed = pack_texts();
+constexpr auto packed = pack<packed_size(texts_in_number_order())>(texts_in_number_order());
 
 }  // namespace
 
@@ -198,7 +173,5 @@ std::string_view error_text(int error) noexcept {
     if (error < 0 || error > highest_known) {
         return {};
     }
-    const auto number = static_cast<std::size_t>(error);
-    const std::size_t start = packed.starts[number];
-    return {packed.characters.data() + start, packed.starts[number + 1] - start};
+    return packed[static_cast<std::size_t>(error)];
 }

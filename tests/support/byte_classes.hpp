@@ -8,17 +8,31 @@
 #include <cctype>
 #include <cstddef>
 #include <string_view>
+#include <vector>
 
 struct measuring_form {
     std::string_view name;
     std::size_t (*measure)(byte_kind, std::string_view) noexcept;
 };
 
-// The scanner's form is the vectors' where the target has them.
-inline const measuring_form measuring_forms[] = {
-    {"as the scanner measures", run_length},
-    {"a word at a time", run_length_by_words},
-};
+// The scanner's form is the vectors' where the target has them: each of the vectors' forms that
+// it chooses from is held to every case too, the wide vectors' where the processor has them.
+inline const std::vector<measuring_form>& measuring_forms() {
+    static const std::vector<measuring_form> forms = [] {
+        std::vector<measuring_form> all{
+            {"as the scanner measures", run_length},
+            {"a word at a time", run_length_by_words},
+        };
+#if DATE_WIDE_VECTORS
+        all.push_back({"in SSE2 vectors", run_length_by_vectors});
+        if (wide_vectors_usable()) {
+            all.push_back({"in AVX2 vectors", run_length_by_wide_vectors});
+        }
+#endif
+        return all;
+    }();
+    return forms;
+}
 
 struct kind_case {
     byte_kind kind;

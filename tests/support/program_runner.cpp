@@ -247,8 +247,13 @@ program_run run(std::string_view input, input_from in, output_to out,
         case input_from::file:
             input_fd = file_holding(input);
             break;
-        case input_from::pipe: {
+        case input_from::pipe:
+        case input_from::large_pipe: {
             const pipe_ends ends = make_pipe();
+            constexpr int large = 1 << 20;
+            if (in == input_from::large_pipe && ::fcntl(ends.write, F_SETPIPE_SZ, large) < large) {
+                fail_setup("F_SETPIPE_SZ");
+            }
             input_fd = ends.read;
             feed_fd = ends.write;
             break;

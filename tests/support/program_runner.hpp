@@ -8,8 +8,18 @@
 #include <vector>
 
 // A datagram socket carries each line of the input as a datagram of its own; a block device
-// holds the input padded with NUL bytes to whole sectors.
-enum class input_from { file, pipe, socket, datagram_socket, block_device, closed, directory };
+// holds the input padded with NUL bytes to whole sectors; a large pipe is one that its writer
+// enlarged to 1 MiB.
+enum class input_from {
+    file,
+    pipe,
+    large_pipe,
+    socket,
+    datagram_socket,
+    block_device,
+    closed,
+    directory
+};
 enum class output_to { pipe, full_device, closed, pipe_without_reader };
 
 struct program_run {
