@@ -162,7 +162,7 @@ input_kind kind_of_pipe(HANDLE handle) noexcept {
             return input_kind::pipe;
         case windows::socket_kind::stream:
             return input_kind::stream_socket;
-        case windows::socket_kind::message:
+        case windows::socket_kind::messages:
             break;
     }
     return input_kind::byte_at_a_time;

@@ -28,56 +28,85 @@ std::ptrdiff_t socket_failure() noexcept {
     return -static_cast<std::ptrdiff_t>(WSAGetLastError());
 }
 
+// The socket's own address, written to `address`: its size, or minus the error code.
+std::ptrdiff_t own_address(SOCKET socket, sockaddr_storage& address) noexcept {
+    int size = sizeof(address);
+    if (getsockname(socket, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+        return socket_failure();
+    }
+    return size;
+}
+
+// Waits until a non-blocking socket has something to receive.
+std::ptrdiff_t wait_until_readable(SOCKET socket) noexcept {
+    fd_set readable{};
+    FD_ZERO(&readable);
+    FD_SET(socket, &readable);
+    return select(0, &readable, nullptr, nullptr, nullptr) == SOCKET_ERROR ? socket_failure() : 0;
+}
+
+// One byte, received or looked at as `flags` say, waiting for it also where the parent made
+// the socket non-blocking: 1, 0 at the end, or minus the error code; ERROR_MORE_DATA for a
+// datagram that one byte would cut.
+std::ptrdiff_t receive(SOCKET socket, char& byte, int flags) noexcept {
+    for (;;) {
+        if (const int got = recv(socket, &byte, 1, flags); got >= 0) {
+            return got;
+        }
+        switch (WSAGetLastError()) {
+            case WSAEMSGSIZE:
+                return -static_cast<std::ptrdiff_t>(ERROR_MORE_DATA);
+            case WSAEWOULDBLOCK:
+                if (const std::ptrdiff_t error = wait_until_readable(socket); error < 0) {
+                    return error;
+                }
+                break;
+            default:
+                return socket_failure();
+        }
+    }
+}
+
 }  // namespace
 
 socket_kind socket_kind_of(HANDLE handle) noexcept {
-    if (!winsock_started()) {
+    sockaddr_storage address{};
+    if (!winsock_started() || own_address(socket_of(handle), address) < 0) {
         return socket_kind::none;
     }
     int type = 0;
     int size = sizeof(type);
-    if (getsockopt(socket_of(handle), SOL_SOCKET, SO_TYPE, reinterpret_cast<char*>(&type),
-                   &size) != 0) {
-        return socket_kind::none;
-    }
-    return type == SOCK_STREAM ? socket_kind::stream : socket_kind::message;
+    const bool asked = getsockopt(socket_of(handle), SOL_SOCKET, SO_TYPE,
+                                  reinterpret_cast<char*>(&type), &size) == 0;
+    return !asked || type == 0 || type == SOCK_STREAM ? socket_kind::stream
+                                                       : socket_kind::messages;
 }
 
 std::ptrdiff_t connection_identity(HANDLE stream, std::span<std::byte> identity) noexcept {
-    sockaddr_storage local{};
-    sockaddr_storage peer{};
-    int local_size = sizeof(local);
-    int peer_size = sizeof(peer);
-    if (getsockname(socket_of(stream), reinterpret_cast<sockaddr*>(&local), &local_size) != 0 ||
-        getpeername(socket_of(stream), reinterpret_cast<sockaddr*>(&peer), &peer_size) != 0) {
-        return socket_failure();
+    sockaddr_storage addresses[2]{};
+    const std::ptrdiff_t own = own_address(socket_of(stream), addresses[0]);
+    if (own < 0) {
+        return own;
     }
-    const auto sizes = static_cast<std::size_t>(local_size) + static_cast<std::size_t>(peer_size);
-    if (sizes > identity.size()) {
+    int peer = sizeof(addresses[1]);
+    if (getpeername(socket_of(stream), reinterpret_cast<sockaddr*>(&addresses[1]), &peer) != 0) {
+        if (WSAGetLastError() != WSAENOTSOCK) {
+            return socket_failure();
+        }
+        peer = 0;
+    }
+    const std::size_t size = sizeof(addresses[0]) + static_cast<std::size_t>(peer);
+    if (size > identity.size()) {
         return -static_cast<std::ptrdiff_t>(ERROR_INSUFFICIENT_BUFFER);
     }
-    std::memcpy(identity.data(), &local, static_cast<std::size_t>(local_size));
-    std::memcpy(identity.data() + local_size, &peer, static_cast<std::size_t>(peer_size));
-    return static_cast<std::ptrdiff_t>(sizes);
+    std::memcpy(identity.data(), addresses, size);
+    return static_cast<std::ptrdiff_t>(size);
 }
 
 std::ptrdiff_t receive_byte(HANDLE stream, char& byte) noexcept {
-    const SOCKET socket = socket_of(stream);
-    for (;;) {
-        const int got = recv(socket, &byte, 1, 0);
-        if (got >= 0) {
-            return got;
-        }
-        if (WSAGetLastError() != WSAEWOULDBLOCK) {
-            return socket_failure();
-        }
-        fd_set readable{};
-        FD_ZERO(&readable);
-        FD_SET(socket, &readable);
-        if (select(0, &readable, nullptr, nullptr, nullptr) == SOCKET_ERROR) {
-            return socket_failure();
-        }
-    }
+    // A look at one byte takes nothing, and of a longer datagram fails: what the read would cut.
+    const std::ptrdiff_t looked = receive(socket_of(stream), byte, MSG_PEEK);
+    return looked == 1 ? receive(socket_of(stream), byte, 0) : looked;
 }
 
 }  // namespace windows

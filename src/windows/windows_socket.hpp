@@ -11,21 +11,24 @@
 namespace windows {
 
 enum class socket_kind : std::uint8_t {
-    none,     // not a socket: a pipe, or one that Windows cannot tell from a pipe
-    stream,   // a byte stream, such as a TCP connection
-    message,  // datagrams or records, which a read of one byte would cut
+    none,      // not a socket: a pipe, or a socket that Windows cannot tell from one
+    stream,    // a byte stream (a TCP connection), or a socket whose type cannot be asked
+    messages,  // datagrams or records, which a read of one byte would cut
 };
 
-// What `handle` is, asked of Winsock; none where Winsock cannot be started either.
+// What `handle` is. Under Wine a socket that another process made answers for its address but
+// not for its type, which then reads as a stream's.
 [[nodiscard]] socket_kind socket_kind_of(HANDLE handle) noexcept;
 
-// The connection's two addresses, the same in every process that holds a handle to it, written
-// to `identity`; their size, or minus the error code of one that is not connected.
+// What identifies the connection in every process that holds a handle to it, written to
+// `identity`: its two addresses, or where the peer cannot be asked (under Wine, of a socket
+// that another process made), its own address alone. Their size, or minus the error code.
 [[nodiscard]] std::ptrdiff_t connection_identity(HANDLE stream,
                                                  std::span<std::byte> identity) noexcept;
 
 // One byte received, waiting for it also where the parent made the socket non-blocking; 0 at
-// the end of the stream, or minus the error code.
+// the end of the stream, or minus the error code. A datagram, which the byte would cut, is
+// refused with ERROR_MORE_DATA and left whole.
 [[nodiscard]] std::ptrdiff_t receive_byte(HANDLE stream, char& byte) noexcept;
 
 }  // namespace windows

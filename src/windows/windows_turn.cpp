@@ -9,6 +9,7 @@
 
 #include <aclapi.h>
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cwchar>
 #include <span>
@@ -50,18 +51,40 @@ bool own_user(room_for<TOKEN_USER, SECURITY_MAX_SID_SIZE>& user) noexcept {
 }
 
 // What identifies `input` in every process: Windows names every pipe, an anonymous one by its
-// maker's process and a counter, unique while it exists; a connection has its two addresses.
-// Its size; 0 where there is none.
+// maker's process and a counter, unique while it exists; a connection has its addresses. Its
+// size, with `identity` set to its bytes; 0 where there is none, or minus the error code.
 std::ptrdiff_t input_identity(HANDLE input, shared_input kind,
-                              room_for<FILE_NAME_INFO, 4096>& identity) noexcept {
+                              std::span<const std::byte>& identity) noexcept {
+    // Not on the stack, which a large frame would make the system probe page by page.
+    static room_for<FILE_NAME_INFO, 4096> room;
     if (kind == shared_input::stream_socket) {
-        return connection_identity(input, identity.bytes);
+        const std::ptrdiff_t size = connection_identity(input, room.bytes);
+        if (size > 0) {
+            identity = std::span(room.bytes).first(static_cast<std::size_t>(size));
+        }
+        return size;
     }
-    if (GetFileInformationByHandleEx(input, FileNameInfo, identity.get(), identity.size()) == 0) {
-        return 0;
+    if (GetFileInformationByHandleEx(input, FileNameInfo, room.get(), room.size()) != 0) {
+        const FILE_NAME_INFO& named = *room.get();
+        identity = {reinterpret_cast<const std::byte*>(named.FileName),
+                    std::min<std::size_t>(named.FileNameLength,
+                                          room.bytes.size() - offsetof(FILE_NAME_INFO, FileName))};
+        return static_cast<std::ptrdiff_t>(identity.size());
     }
-    return static_cast<std::ptrdiff_t>(
-        std::min<std::size_t>(identity.get()->FileNameLength, identity.bytes.size()));
+    // A named pipe whose other end has gone has no name left under Wine. Its runs share one turn
+    // of the user's, which none holds for long: nothing more can come, so each finds its date or
+    // the end at once. Wine's pipes from a Linux parent have no name at all.
+    // Every pipe's name begins with a backslash, and this does not.
+    static constexpr wchar_t other_end_gone[] = L"|other end gone|";
+    switch (GetLastError()) {
+        case ERROR_PIPE_NOT_CONNECTED:
+            identity = std::as_bytes(std::span(other_end_gone));
+            return static_cast<std::ptrdiff_t>(identity.size());
+        case ERROR_INVALID_HANDLE:
+            return 0;
+        default:
+            return failure();
+    }
 }
 
 // A security descriptor that makes `user` the owner and lets no one else open the object.
@@ -118,15 +141,12 @@ HANDLE open_mutex(const turn_name& name, PSID user, std::ptrdiff_t& error) noexc
 // The turn's name for `user` at `input`: a hash of the two, which only makes runs wait for each
 // other where two inputs' collide. As name_turn gives.
 std::ptrdiff_t name_for(HANDLE input, shared_input kind, PSID user, turn_name& name) noexcept {
-    // Not on the stack, which a large frame would make the system probe page by page.
-    static room_for<FILE_NAME_INFO, 4096> identity;
-    const std::ptrdiff_t size = input_identity(input, kind, identity);
-    if (size <= 0) {
+    std::span<const std::byte> identity;
+    if (const std::ptrdiff_t size = input_identity(input, kind, identity); size <= 0) {
         return size;
     }
     const std::uint64_t key =
-        hashed(std::span(identity.bytes).first(static_cast<std::size_t>(size)),
-               hashed({static_cast<const std::byte*>(user), GetLengthSid(user)}));
+        hashed(identity, hashed({static_cast<const std::byte*>(user), GetLengthSid(user)}));
     std::swprintf(name.data(), name.size(), L"Local\\04-date-turn-%016llx",
              static_cast<unsigned long long>(key));
     return 1;
