@@ -293,6 +293,7 @@ owned_handle prepare_output(output_to out) {
 struct started_program {
     owned_handle process;
     owned_handle thread;
+    DWORD error = 0;  // why it could not be started
 };
 
 started_program start(HANDLE input, HANDLE output, HANDLE error) {
@@ -308,7 +309,7 @@ started_program start(HANDLE input, HANDLE output, HANDLE error) {
     PROCESS_INFORMATION started{};
     if (CreateProcessW(path.c_str(), command_line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
                        nullptr, nullptr, &startup, &started) == 0) {
-        return {};
+        return {{}, {}, GetLastError()};
     }
     return {owned_handle(started.hProcess), owned_handle(started.hThread)};
 }
@@ -379,6 +380,9 @@ struct output_files {
     [[nodiscard]] program_run collect(const started_program& program,
                                       DWORD limit_ms = usual_limit_ms) const {
         const std::uint32_t status = wait_for_exit(program, limit_ms);
+        if (status == not_started) {
+            return {status, {}, "(not started: error " + std::to_string(program.error) + ")", {}, {}};
+        }
         return {status, read_file_from_start(out.get()), read_file_from_start(err.get()), {}, {}};
     }
 };

@@ -210,7 +210,9 @@ TEST(WindowsProgram, RefusesATurnThatIsNotItsMutex) {
 // place.
 TEST(WindowsProgram, LeavesTheRestOfALargeFileInPlace) {
     const std::string blanks(std::size_t{300} * 1024, ' ');
-    const std::string after = " " + std::string(std::size_t{300} * 1024, 'x') + "\r\n";
+    std::string after(std::size_t{300} * 1024, 'x');
+    after.front() = ' ';
+    after.append("\r\n");
     const struct {
         std::string_view what;
         std::string input;
