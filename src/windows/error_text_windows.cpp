@@ -15,8 +15,8 @@ namespace {
 template <typename Character>
 DWORD trimmed(std::span<const Character> text) noexcept {
     std::size_t size = text.size();
-    while (size > 0 && (text[size - 1] == '\n' || text[size - 1] == '\r' ||
-                        text[size - 1] == ' ' || text[size - 1] == '.')) {
+    while (size > 0 && (text[size - 1] == '\n' || text[size - 1] == '\r' || text[size - 1] == ' ' ||
+                        text[size - 1] == '.')) {
         --size;
     }
     return static_cast<DWORD>(size);

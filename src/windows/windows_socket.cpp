@@ -1,11 +1,10 @@
 // SPDX-License-Identifier: MIT
 // Sockets are read through Winsock rather than ReadFile: a socket made by socket() is open for
 // overlapped use, which ReadFile without an OVERLAPPED does not reliably wait on.
-#include <winsock2.h>
-
 #include "windows_socket.hpp"
 
 #include <cstring>
+#include <winsock2.h>
 
 namespace windows {
 
@@ -19,7 +18,7 @@ bool winsock_started() noexcept {
     return started;
 }
 
-SOCKET socket_of(HANDLE handle) noexcept {
+SOCKET socket_of(void* handle) noexcept {
     // NOLINTNEXTLINE(performance-no-int-to-ptr): a socket is a handle, taken as a number
     return reinterpret_cast<SOCKET>(handle);
 }
@@ -69,7 +68,7 @@ std::ptrdiff_t receive(SOCKET socket, char& byte, int flags) noexcept {
 
 }  // namespace
 
-socket_kind socket_kind_of(HANDLE handle) noexcept {
+socket_kind socket_kind_of(void* handle) noexcept {
     sockaddr_storage address{};
     if (!winsock_started() || own_address(socket_of(handle), address) < 0) {
         return socket_kind::none;
@@ -78,11 +77,10 @@ socket_kind socket_kind_of(HANDLE handle) noexcept {
     int size = sizeof(type);
     const bool asked = getsockopt(socket_of(handle), SOL_SOCKET, SO_TYPE,
                                   reinterpret_cast<char*>(&type), &size) == 0;
-    return !asked || type == 0 || type == SOCK_STREAM ? socket_kind::stream
-                                                       : socket_kind::messages;
+    return !asked || type == 0 || type == SOCK_STREAM ? socket_kind::stream : socket_kind::messages;
 }
 
-std::ptrdiff_t connection_identity(HANDLE stream, std::span<std::byte> identity) noexcept {
+std::ptrdiff_t connection_identity(void* stream, std::span<std::byte> identity) noexcept {
     sockaddr_storage addresses[2]{};
     const std::ptrdiff_t own = own_address(socket_of(stream), addresses[0]);
     if (own < 0) {
@@ -103,7 +101,7 @@ std::ptrdiff_t connection_identity(HANDLE stream, std::span<std::byte> identity)
     return static_cast<std::ptrdiff_t>(size);
 }
 
-std::ptrdiff_t receive_byte(HANDLE stream, char& byte) noexcept {
+std::ptrdiff_t receive_byte(void* stream, char& byte) noexcept {
     // A look at one byte takes nothing, and of a longer datagram fails: what the read would cut.
     const std::ptrdiff_t looked = receive(socket_of(stream), byte, MSG_PEEK);
     return looked == 1 ? receive(socket_of(stream), byte, 0) : looked;

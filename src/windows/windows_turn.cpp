@@ -22,8 +22,8 @@ namespace {
 // as the structure and every part of it need.
 template <typename Filled, std::size_t extra>
 struct room_for {
-    alignas(std::max(alignof(Filled), alignof(DWORD)))
-        std::array<std::byte, sizeof(Filled) + extra> bytes;
+    alignas(std::max(alignof(Filled),
+                     alignof(DWORD))) std::array<std::byte, sizeof(Filled) + extra> bytes;
 
     [[nodiscard]] Filled* get() noexcept { return reinterpret_cast<Filled*>(bytes.data()); }
     [[nodiscard]] DWORD size() const noexcept { return static_cast<DWORD>(bytes.size()); }
@@ -148,7 +148,7 @@ std::ptrdiff_t name_for(HANDLE input, shared_input kind, PSID user, turn_name& n
     const std::uint64_t key =
         hashed(identity, hashed({static_cast<const std::byte*>(user), GetLengthSid(user)}));
     std::swprintf(name.data(), name.size(), L"Local\\04-date-turn-%016llx",
-             static_cast<unsigned long long>(key));
+                  static_cast<unsigned long long>(key));
     return 1;
 }
 

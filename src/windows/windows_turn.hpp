@@ -15,9 +15,9 @@ enum class shared_input : unsigned char { pipe, stream_socket };
 using turn_name = std::array<wchar_t, 48>;
 
 // Names the turn of this process's user at `input`, from what is the same in every process
-// that reads it: a pipe's name, or a connection's two addresses. 1 once named; 0 where the
-// input has nothing that identifies it (Wine's pipes from a Linux parent); minus the error
-// code where the user or the connection cannot be asked.
+// that reads it: a pipe's name, or a connection's addresses. 1 once named; 0 where the input
+// has nothing that identifies it (Wine's pipes from a Linux parent); minus the error code
+// where the user, the pipe's name or the connection cannot be asked.
 [[nodiscard]] std::ptrdiff_t name_turn(HANDLE input, shared_input kind, turn_name& name) noexcept;
 
 // A turn held from take() until the object goes. Windows gives a mutex up when its holder dies.

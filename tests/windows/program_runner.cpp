@@ -2,6 +2,7 @@
 // Every handle the program gets is inheritable and made here; the test keeps its own end of
 // each, so that it can read what the program wrote and what it left unread.
 #include "program_runner.hpp"
+
 #include "windows_turn.hpp"
 
 #include <algorithm>
@@ -322,7 +323,7 @@ constexpr DWORD short_limit_ms = 5'000;
 // over its threads as the system lists them. (GetProcessTimes of another process, under Wine,
 // misses the time that the process spends in calls.)
 std::chrono::milliseconds processor_time(HANDLE process) {
-    const auto pid = reinterpret_cast<HANDLE>(static_cast<ULONG_PTR>(GetProcessId(process)));
+    const DWORD pid = GetProcessId(process);
     std::vector<std::byte> listed(std::size_t{1} << 20);
     ULONG size = 0;
     while (NtQuerySystemInformation(SystemProcessInformation, listed.data(),
@@ -332,7 +333,7 @@ std::chrono::milliseconds processor_time(HANDLE process) {
     }
     for (std::size_t at = 0;;) {
         const auto* const entry = reinterpret_cast<const SYSTEM_PROCESS_INFORMATION*>(&listed[at]);
-        if (entry->UniqueProcessId == pid) {
+        if (reinterpret_cast<ULONG_PTR>(entry->UniqueProcessId) == pid) {
             const auto* const threads =
                 reinterpret_cast<const SYSTEM_THREAD_INFORMATION*>(entry + 1);
             std::int64_t ticks = 0;  // of 100 ns
@@ -381,7 +382,8 @@ struct output_files {
                                       DWORD limit_ms = usual_limit_ms) const {
         const std::uint32_t status = wait_for_exit(program, limit_ms);
         if (status == not_started) {
-            return {status, {}, "(not started: error " + std::to_string(program.error) + ")", {}, {}};
+            return {
+                status, {}, "(not started: error " + std::to_string(program.error) + ")", {}, {}};
         }
         return {status, read_file_from_start(out.get()), read_file_from_start(err.get()), {}, {}};
     }
@@ -419,8 +421,8 @@ std::string queued_datagram(HANDLE socket) {
 class full_output {
 public:
     full_output() {
-        DuplicateHandle(GetCurrentProcess(), ends_.program_end.get(), GetCurrentProcess(),
-                        &filler_, 0, FALSE, DUPLICATE_SAME_ACCESS);
+        DuplicateHandle(GetCurrentProcess(), ends_.program_end.get(), GetCurrentProcess(), &filler_,
+                        0, FALSE, DUPLICATE_SAME_ACCESS);
     }
     full_output(const full_output&) = delete;
     full_output& operator=(const full_output&) = delete;
@@ -435,7 +437,8 @@ public:
         DWORD got = 0;
         ReadFile(ends_.test_end.get(), shown.data(), static_cast<DWORD>(prompt), &got, nullptr);
         ends_.program_end.reset();
-        filling_ = std::thread([this] { write_all(filler_, std::string(std::size_t{4} << 20, '\0')); });
+        filling_ =
+            std::thread([this] { write_all(filler_, std::string(std::size_t{4} << 20, '\0')); });
         for (DWORD before = 0, now = 1; now != before;) {
             before = now;
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -485,8 +488,8 @@ program_run run(std::string_view input, input_from in, output_to out) {
     return result;
 }
 
-program_run run_with_pieces(const std::vector<std::string>& pieces,
-                            std::chrono::milliseconds pause, fed_by fed) {
+program_run run_with_pieces(const std::vector<std::string>& pieces, std::chrono::milliseconds pause,
+                            fed_by fed) {
     return run_sharing(fed, pieces, pause, 1).front();
 }
 
@@ -551,8 +554,7 @@ program_run run_after_holder_killed(std::string_view first, std::string_view the
     return result;
 }
 
-std::vector<program_run> run_beside_blocked_holder(std::string_view first,
-                                                   std::string_view then) {
+std::vector<program_run> run_beside_blocked_holder(std::string_view first, std::string_view then) {
     pipe_ends input = new_pipe(true);
     full_output holder_output;
     const output_files holder_error;
@@ -596,9 +598,9 @@ program_run run_with_turn_taken_by(squatter kind, std::string_view input) {
     windows::turn_name name{};
     owned_handle squatting;
     if (windows::name_turn(pipe.get(), windows::shared_input::pipe, name) == 1) {
-        squatting = owned_handle(kind == squatter::event
-                                     ? CreateEventW(nullptr, TRUE, FALSE, name.data())
-                                     : CreateSemaphoreW(nullptr, 1, 1, name.data()));
+        squatting =
+            owned_handle(kind == squatter::event ? CreateEventW(nullptr, TRUE, FALSE, name.data())
+                                                 : CreateSemaphoreW(nullptr, 1, 1, name.data()));
     }
     const output_files output;
     const started_program program = start(pipe.get(), output.out.get(), output.err.get());

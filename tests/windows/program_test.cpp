@@ -69,36 +69,31 @@ TEST(WindowsProgram, AnswersOrRefusesEachInputFromAFileAndAPipe) {
 
 // Each input that a writer feeds as the program runs: an anonymous pipe, a pipe of messages (each
 // piece one message), a pipe whose maker set it never to wait, and a TCP connection.
-class FedInput : public testing::TestWithParam<fed_by> {
-protected:
-    // What is left after a date followed by `after`: a stream socket is read a byte at a time,
-    // and the byte after the date goes with it.
-    [[nodiscard]] std::string left(std::string_view after) const {
-        const std::size_t gone = GetParam() == fed_by::tcp ? 1 : 0;
-        return std::string(after.substr(std::min(gone, after.size())));
-    }
-};
+constexpr fed_by fed_inputs[] = {fed_by::anonymous_pipe, fed_by::message_pipe, fed_by::nowait_pipe,
+                                 fed_by::tcp};
 
-std::string fed_name(const testing::TestParamInfo<fed_by>& info) {
-    switch (info.param) {
+std::string fed_name(fed_by fed) {
+    switch (fed) {
         case fed_by::anonymous_pipe:
-            return "AnonymousPipe";
+            return "an anonymous pipe";
         case fed_by::message_pipe:
-            return "MessagePipe";
+            return "a pipe of messages";
         case fed_by::nowait_pipe:
-            return "NowaitPipe";
+            return "a PIPE_NOWAIT pipe";
         case fed_by::tcp:
-            return "Tcp";
+            return "a TCP connection";
     }
-    return "Unknown";
+    return "?";
 }
 
-INSTANTIATE_TEST_SUITE_P(WindowsProgram, FedInput,
-                         testing::Values(fed_by::anonymous_pipe, fed_by::message_pipe,
-                                         fed_by::nowait_pipe, fed_by::tcp),
-                         fed_name);
+// What is left after a date followed by `after`: a stream socket is read a byte at a time, and
+// the byte after the date goes with it.
+std::string left(fed_by fed, std::string_view after) {
+    const std::size_t gone = fed == fed_by::tcp ? 1 : 0;
+    return std::string(after.substr(std::min(gone, after.size())));
+}
 
-TEST_P(FedInput, WaitsForADateThatArrivesInPieces) {
+TEST(WindowsProgram, WaitsForADateThatArrivesInPieces) {
     const struct {
         std::string_view what;
         std::vector<std::string> pieces;
@@ -109,27 +104,32 @@ TEST_P(FedInput, WaitsForADateThatArrivesInPieces) {
         {"ended only by the end of input", {"7", " / ", "19/1", "4"}, prompt + answer, ""},
         {"nothing but line breaks", {"\r\n", "\r\n"}, prompt, ""},
     };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.what);
-        const program_run run = run_with_pieces(row.pieces, 100ms, GetParam());
-        EXPECT_EQ(run.out, row.out) << report("", run);
-        EXPECT_EQ(run.rest, left(row.after)) << report("", run);
+    for (const fed_by fed : fed_inputs) {
+        for (const auto& row : rows) {
+            SCOPED_TRACE(std::string(row.what) + " through " + fed_name(fed));
+            const program_run run = run_with_pieces(row.pieces, 100ms, fed);
+            EXPECT_EQ(run.out, row.out) << report("", run);
+            EXPECT_EQ(run.rest, left(fed, row.after)) << report("", run);
+        }
     }
 }
 
 // Waiting for the writer takes the processor only to look again now and then: a look that
 // does not wait would take it all the while.
-TEST_P(FedInput, WaitsWithoutTakingTheProcessor) {
+TEST(WindowsProgram, WaitsWithoutTakingTheProcessor) {
     constexpr auto pause = 1500ms;
-    const program_run run = run_with_pieces({"7/19/14\n"}, pause, GetParam());
-    EXPECT_EQ(run.out, prompt + answer) << report("", run);
-    EXPECT_LT(run.cpu, pause / 10) << report("", run);
+    for (const fed_by fed : fed_inputs) {
+        SCOPED_TRACE(fed_name(fed));
+        const program_run run = run_with_pieces({"7/19/14\n"}, pause, fed);
+        EXPECT_EQ(run.out, prompt + answer) << report("", run);
+        EXPECT_LT(run.cpu, pause / 10) << report("", run);
+    }
 }
 
 // Two runs started at once on one input take turns: every date written is answered once, by
 // one of them, also where equal bytes stand elsewhere in the input, a date is split across
 // writes or the writer pauses; what neither needed stays.
-TEST_P(FedInput, TwoRunsEachAnswerADateOfTheirOwn) {
+TEST(WindowsProgram, TwoRunsOnOneInputEachAnswerADateOfTheirOwn) {
     const std::string first = "Dated this 1st day of January, 2001.\r\n";
     const std::string second = "Dated this 1st day of January, 2012.\r\n";
     const struct {
@@ -143,19 +143,22 @@ TEST_P(FedInput, TwoRunsEachAnswerADateOfTheirOwn) {
         {"a writer that pauses", {"\n1/1/1\n", "1/1/12\n"}, 50ms, "\n"},
     };
     constexpr int rounds = 8;
-    for (const auto& row : rows) {
-        for (int round = 0; round < rounds; ++round) {
-            SCOPED_TRACE(std::string(row.what) + ", round " + std::to_string(round));
-            const std::vector<program_run> runs = run_sharing(GetParam(), row.pieces, row.pause, 2);
-            std::vector<std::string> answers;
-            for (const program_run& run : runs) {
-                EXPECT_EQ(run.exit_status, 0U) << report("", run);
-                EXPECT_EQ(run.err, "") << report("", run);
-                answers.push_back(run.out);
+    for (const fed_by fed : fed_inputs) {
+        for (const auto& row : rows) {
+            for (int round = 0; round < rounds; ++round) {
+                SCOPED_TRACE(std::string(row.what) + " through " + fed_name(fed) + ", round " +
+                             std::to_string(round));
+                const std::vector<program_run> runs = run_sharing(fed, row.pieces, row.pause, 2);
+                std::vector<std::string> answers;
+                for (const program_run& run : runs) {
+                    EXPECT_EQ(run.exit_status, 0U) << report("", run);
+                    EXPECT_EQ(run.err, "") << report("", run);
+                    answers.push_back(run.out);
+                }
+                std::sort(answers.begin(), answers.end());
+                EXPECT_EQ(answers, (std::vector{prompt + first, prompt + second}));
+                EXPECT_EQ(runs.front().rest, left(fed, row.after));
             }
-            std::sort(answers.begin(), answers.end());
-            EXPECT_EQ(answers, (std::vector{prompt + first, prompt + second}));
-            EXPECT_EQ(runs.front().rest, left(row.after));
         }
     }
 }
@@ -195,11 +198,12 @@ TEST(WindowsProgram, RunsOnTwoPipesDoNotWaitForEachOther) {
 // message, and nothing is read.
 TEST(WindowsProgram, RefusesATurnThatIsNotItsMutex) {
     const std::string input = "7/19/14\n";
+    const std::string refused = failure("read error", ERROR_ACCESS_DENIED);
     for (const squatter kind : {squatter::event, squatter::semaphore}) {
         SCOPED_TRACE(kind == squatter::event ? "an event" : "a semaphore");
         const program_run run = run_with_turn_taken_by(kind, input);
         EXPECT_EQ(run.out, prompt) << report(input, run);
-        EXPECT_EQ(run.err, failure("read error", ERROR_ACCESS_DENIED)) << report(input, run);
+        EXPECT_EQ(run.err, refused) << report(input, run);
         EXPECT_EQ(run.exit_status, 1U) << report(input, run);
         EXPECT_EQ(run.rest, input) << report(input, run);
     }
