@@ -9,6 +9,10 @@ install(FILES ${PROJECT_BINARY_DIR}/LICENSE.txt ${PROJECT_BINARY_DIR}/README.txt
 set(CPACK_GENERATOR ZIP)
 include(${CMAKE_CURRENT_LIST_DIR}/cpack-settings.cmake)
 # Named by the processor that it runs on, as MinGW-w64's triplets name it (MSVC's x64 says AMD64).
-string(REPLACE AMD64 x86_64 processor ${CMAKE_SYSTEM_PROCESSOR})
+# A cross configuration names it only where a toolchain file does.
+if(NOT CMAKE_SYSTEM_PROCESSOR)
+    message(FATAL_ERROR "Configuring for Windows needs CMAKE_SYSTEM_PROCESSOR (x86_64 or i686): give -DCMAKE_SYSTEM_PROCESSOR=..., or a toolchain file from cmake/toolchains (cmake --preset windows)")
+endif()
+string(REPLACE AMD64 x86_64 processor "${CMAKE_SYSTEM_PROCESSOR}")
 set(CPACK_SYSTEM_NAME windows-${processor})
 include(CPack)

@@ -6,13 +6,13 @@
 #include "date_reader.hpp"
 #include "date_reader_loop.hpp"
 #include "windows_handles.hpp"
+#include "windows_socket.hpp"
+#include "windows_turn.hpp"
 
-#include <aclapi.h>
 #include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <span>
 
 namespace {
@@ -23,13 +23,15 @@ enum class input_kind : std::uint8_t {
     file,            // given back by setting the position back
     console,         // one byte at a time; the rest of the date's line goes
     pipe,            // peeked at, and consumed as far as the date goes
+    stream_socket,   // received one byte at a time, so at most one byte too many
     byte_at_a_time,  // anything else: consumed as read, so at most one byte too many
 };
 
 struct input_source {
     HANDLE handle;
     input_kind kind;
-    bool ended = false;  // Ctrl-Z was typed at the console
+    bool edits_lines = true;  // a console with ENABLE_LINE_INPUT, which Enter gives as "\r\n"
+    bool ended = false;       // Ctrl-Z was typed at the console
 };
 
 // A count of bytes, which is at most a buffer's size and so fits a 32-bit ptrdiff_t too.
@@ -60,15 +62,46 @@ std::ptrdiff_t read_some(HANDLE handle, std::span<char> buffer,
     }
 }
 
-// One byte of an input that cannot be looked at: a pipe that cannot be peeked at (a socket), a
-// character device that is no console. A byte of a longer datagram is refused, not taken.
+// One byte of an input that cannot be looked at: a pipe that cannot be peeked at, a character
+// device that is no console. A byte of a longer message is refused, not taken.
 std::ptrdiff_t read_byte(HANDLE handle, char& byte) noexcept {
     return read_some(handle, {&byte, 1}, message_rest::lost);
 }
 
-// A pipe's waiting bytes, left in it; 0 at its end. With nothing waiting, a read of no bytes
-// waits until the writer writes or goes, and consumes nothing. Minus ERROR_NOT_SUPPORTED where
-// the pipe cannot be peeked at (Wine's, from a Linux parent).
+// A pipe that its maker set to PIPE_NOWAIT, whose reads give ERROR_NO_DATA while it is empty.
+bool never_waits(HANDLE pipe) noexcept {
+    DWORD state = 0;
+    return GetNamedPipeHandleState(pipe, &state, nullptr, nullptr, nullptr, nullptr, 0) != 0 &&
+           (state & PIPE_NOWAIT) != 0;
+}
+
+// Waits, consuming nothing, until an empty pipe has something to peek at or has lost its
+// writer: a read of no bytes waits so, and where a message waits says so with ERROR_MORE_DATA.
+// A pipe that never waits is looked at again after a pause. 0, or minus the error code.
+std::ptrdiff_t wait_for_bytes(HANDLE pipe, std::span<char> buffer) noexcept {
+    constexpr DWORD pause_ms = 10;
+    DWORD none = 0;
+    if (ReadFile(pipe, buffer.data(), 0, &none, nullptr) != 0) {
+        return 0;
+    }
+    switch (GetLastError()) {
+        case ERROR_MORE_DATA:
+        case ERROR_BROKEN_PIPE:  // the peek that follows says so
+            return 0;
+        case ERROR_NO_DATA:
+            if (never_waits(pipe)) {
+                Sleep(pause_ms);
+                return 0;
+            }
+            return -static_cast<std::ptrdiff_t>(ERROR_NO_DATA);
+        default:
+            return windows::failure();
+    }
+}
+
+// A pipe's waiting bytes, left in it; 0 at its end. Of a pipe read as messages, the peek may
+// give only the first message: the next look gives the next one. Minus ERROR_NOT_SUPPORTED
+// where the pipe cannot be peeked at (Wine's, from a Linux parent).
 std::ptrdiff_t peek_pipe(HANDLE pipe, std::span<char> buffer) noexcept {
     for (;;) {
         DWORD got = 0;
@@ -79,179 +112,85 @@ std::ptrdiff_t peek_pipe(HANDLE pipe, std::span<char> buffer) noexcept {
         if (got > 0) {
             return counted(got);
         }
-        DWORD none = 0;
-        if (ReadFile(pipe, buffer.data(), 0, &none, nullptr) == 0) {
-            return GetLastError() == ERROR_BROKEN_PIPE ? 0 : windows::failure();
+        if (const std::ptrdiff_t error = wait_for_bytes(pipe, buffer); error < 0) {
+            return error;
+        }
+    }
+}
+
+// One byte as the console hands it over. Ctrl-C ends a read with no bytes, as the end of the
+// input does, but with ERROR_OPERATION_ABORTED: the default handler is ending the process
+// meanwhile, and one that ignores Ctrl-C reads on.
+std::ptrdiff_t read_typed(HANDLE console, char& typed) noexcept {
+    for (;;) {
+        SetLastError(NO_ERROR);
+        const std::ptrdiff_t got = read_some(console, {&typed, 1});
+        if (got != 0 || GetLastError() != ERROR_OPERATION_ABORTED) {
+            return got;
         }
     }
 }
 
 // One byte typed at the console, read as the C runtime's text mode reads it: Enter gives "\r\n"
-// on a console that edits lines, which is one line feed. Ctrl-Z ends the input and the rest of
-// its line goes with it: what stands for that line is its line feed, and then the end.
+// on a console that edits lines, which is one line feed. Ctrl-Z ends the input; on a console
+// that edits lines the rest of its line goes with it, which its line feed stands for.
 std::ptrdiff_t read_console(input_source& source, char& typed) noexcept {
     if (source.ended) {
         return 0;
     }
-    std::ptrdiff_t got = read_some(source.handle, {&typed, 1});
-    DWORD mode = 0;
-    if (got == 1 && typed == '\r' && GetConsoleMode(source.handle, &mode) != 0 &&
-        (mode & ENABLE_LINE_INPUT) != 0) {
-        got = read_some(source.handle, {&typed, 1});
+    std::ptrdiff_t got = read_typed(source.handle, typed);
+    if (got == 1 && typed == '\r' && source.edits_lines) {
+        got = read_typed(source.handle, typed);
     }
     if (got != 1 || typed != ctrl_z) {
         return got;
     }
     source.ended = true;
+    if (!source.edits_lines) {
+        return 0;
+    }
     while (got == 1 && typed != '\n') {
-        got = read_some(source.handle, {&typed, 1});
+        got = read_typed(source.handle, typed);
     }
     return got == 1 ? 1 : 0;
 }
 
-// FNV-1a over `bytes`, continuing from `hash`.
-constexpr std::uint64_t hashed(std::span<const std::byte> bytes,
-                               std::uint64_t hash = 0xcbf2'9ce4'8422'2325) noexcept {
-    for (const std::byte byte : bytes) {
-        hash = (hash ^ std::to_integer<std::uint64_t>(byte)) * 0x100'0000'01b3;
+// The kind of a pipe to GetFileType, which a socket is too.
+input_kind kind_of_pipe(HANDLE handle) noexcept {
+    switch (windows::socket_kind_of(handle)) {
+        case windows::socket_kind::none:
+            return input_kind::pipe;
+        case windows::socket_kind::stream:
+            return input_kind::stream_socket;
+        case windows::socket_kind::messages:
+            break;
     }
-    return hash;
+    return input_kind::byte_at_a_time;
 }
 
-// The token's user, whose runs take turns with this one.
-struct token_user {
-    std::array<std::byte, sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE> buffer;
-    [[nodiscard]] PSID sid() const noexcept {
-        return reinterpret_cast<const TOKEN_USER*>(buffer.data())->User.Sid;
-    }
-};
-
-// The turn's name for `user` on `pipe`: a hash of the two, which only makes runs wait for each
-// other where two pipes' collide. False where the pipe has no name.
-bool name_turn(HANDLE pipe, PSID user, std::span<wchar_t> name) noexcept {
-    alignas(FILE_NAME_INFO) static std::array<std::byte, 4096> pipe_name;
-    if (GetFileInformationByHandleEx(pipe, FileNameInfo, pipe_name.data(),
-                                     static_cast<DWORD>(pipe_name.size())) == 0) {
-        return false;
-    }
-    const auto* const named = reinterpret_cast<const FILE_NAME_INFO*>(pipe_name.data());
-    const std::uint64_t key =
-        hashed({reinterpret_cast<const std::byte*>(named->FileName), named->FileNameLength},
-               hashed({static_cast<const std::byte*>(user), GetLengthSid(user)}));
-    swprintf(name.data(), name.size(), L"Local\\04-date-turn-%016llx",
-             static_cast<unsigned long long>(key));
-    return true;
-}
-
-// A security descriptor that makes `user` the owner and lets no one else open the object.
-struct users_own {
-    std::array<std::byte, sizeof(ACL) + sizeof(ACCESS_ALLOWED_ACE) + SECURITY_MAX_SID_SIZE> acl;
-    SECURITY_DESCRIPTOR security;
-
-    bool make(PSID user) noexcept {
-        auto* const list = reinterpret_cast<ACL*>(acl.data());
-        return InitializeAcl(list, static_cast<DWORD>(acl.size()), ACL_REVISION) != 0 &&
-               AddAccessAllowedAce(list, ACL_REVISION, MUTEX_ALL_ACCESS, user) != 0 &&
-               InitializeSecurityDescriptor(&security, SECURITY_DESCRIPTOR_REVISION) != 0 &&
-               SetSecurityDescriptorOwner(&security, user, FALSE) != 0 &&
-               SetSecurityDescriptorDacl(&security, TRUE, list, FALSE) != 0;
-    }
-};
-
-// 0 where `user` owns the object, else minus the error code: ERROR_ACCESS_DENIED for another
-// owner.
-std::ptrdiff_t check_owner(HANDLE object, PSID user) noexcept {
-    PSID owner = nullptr;
-    PSECURITY_DESCRIPTOR found = nullptr;
-    const DWORD asked = GetSecurityInfo(object, SE_KERNEL_OBJECT, OWNER_SECURITY_INFORMATION,
-                                        &owner, nullptr, nullptr, nullptr, &found);
-    const bool ours = asked == ERROR_SUCCESS && owner != nullptr && EqualSid(owner, user) != 0;
-    LocalFree(found);
-    if (ours) {
-        return 0;
-    }
-    return -static_cast<std::ptrdiff_t>(asked == ERROR_SUCCESS ? ERROR_ACCESS_DENIED : asked);
-}
-
-// Runs of this program that read one pipe take turns, each from its first look until it has
-// consumed its date, so that no run consumes bytes that another looked at. The turn is a mutex
-// named after the user and the pipe (whose name Windows makes unique, anonymous pipes' too),
-// which the system gives up when its holder dies. Only the user may open it; another user could
-// make that name first and hold it: a mutex owned by anyone else is refused, before anything is
-// read, rather than waited for.
-class pipe_turn {
-public:
-    pipe_turn() = default;
-    pipe_turn(const pipe_turn&) = delete;
-    pipe_turn& operator=(const pipe_turn&) = delete;
-    ~pipe_turn() {
-        if (mutex_ != nullptr) {
-            ReleaseMutex(mutex_);
-            CloseHandle(mutex_);
-        }
-    }
-
-    // Waits for the turn on `pipe`; 0 once it is held or where the pipe has no name (Wine's,
-    // from a Linux parent), or minus the error code.
-    std::ptrdiff_t take(HANDLE pipe) noexcept {
-        token_user user{};
-        DWORD size = 0;
-        if (GetTokenInformation(GetCurrentProcessToken(), TokenUser, user.buffer.data(),
-                                static_cast<DWORD>(user.buffer.size()), &size) == 0) {
-            return windows::failure();
-        }
-        std::array<wchar_t, 48> name{};
-        if (!name_turn(pipe, user.sid(), name)) {
-            return 0;
-        }
-        users_own security{};
-        if (!security.make(user.sid())) {
-            return windows::failure();
-        }
-        SECURITY_ATTRIBUTES attributes{sizeof(attributes), &security.security, FALSE};
-        HANDLE mutex = CreateMutexW(&attributes, FALSE, name.data());
-        if (mutex == nullptr) {
-            return windows::failure();
-        }
-        if (const std::ptrdiff_t error = check_owner(mutex, user.sid()); error < 0) {
-            CloseHandle(mutex);
-            return error;
-        }
-        // An abandoned turn is the dead holder's: what it consumed is gone, the rest is intact.
-        switch (WaitForSingleObject(mutex, INFINITE)) {
-            case WAIT_OBJECT_0:
-            case WAIT_ABANDONED:
-                mutex_ = mutex;
-                return 0;
-            default: {
-                const std::ptrdiff_t error = windows::failure();
-                CloseHandle(mutex);
-                return error;
-            }
-        }
-    }
-
-private:
-    HANDLE mutex_ = nullptr;  // held
-};
-
-// The kind of input; minus the error code where the handle is none.
+// The kind of input; minus the error code where the handle is none, or where it is a socket of
+// messages, which a read of one byte would cut: refused before anything is read.
 std::ptrdiff_t open_source(HANDLE handle, input_source& source) noexcept {
     source.handle = handle;
+    source.kind = input_kind::byte_at_a_time;
     SetLastError(NO_ERROR);
+    DWORD mode = 0;
     switch (GetFileType(handle)) {
         case FILE_TYPE_DISK:
             source.kind = input_kind::file;
             return 0;
         case FILE_TYPE_PIPE:
-            source.kind = input_kind::pipe;
-            return 0;
+            source.kind = kind_of_pipe(handle);
+            return source.kind == input_kind::byte_at_a_time
+                       ? -static_cast<std::ptrdiff_t>(ERROR_MORE_DATA)
+                       : 0;
         case FILE_TYPE_CHAR:
-            source.kind =
-                windows::is_console(handle) ? input_kind::console : input_kind::byte_at_a_time;
+            if (GetConsoleMode(handle, &mode) != 0) {
+                source.kind = input_kind::console;
+                source.edits_lines = (mode & ENABLE_LINE_INPUT) != 0;
+            }
             return 0;
         default:
-            source.kind = input_kind::byte_at_a_time;
             return GetLastError() == NO_ERROR ? 0 : windows::failure();
     }
 }
@@ -271,6 +210,8 @@ std::ptrdiff_t look_at(input_source& source, std::span<char> buffer) noexcept {
             return read_byte(source.handle, buffer.front());
         case input_kind::console:
             return read_console(source, buffer.front());
+        case input_kind::stream_socket:
+            return windows::receive_byte(source.handle, buffer.front());
         case input_kind::byte_at_a_time:
             return read_byte(source.handle, buffer.front());
     }
@@ -301,7 +242,8 @@ read_step consume(const input_source& source, std::span<const char> looked,
             return gave(taken);
         case input_kind::pipe: {
             // The bytes were peeked at: reading them must give the same bytes, or another reader
-            // of the pipe consumed them first.
+            // of the pipe consumed them first. A pipe read as messages gives at most the rest of
+            // one message a read.
             // Not on the stack, as the look's buffer.
             static std::array<char, look_size> bytes;
             for (std::size_t done = 0; done < taken;) {
@@ -320,6 +262,7 @@ read_step consume(const input_source& source, std::span<const char> looked,
             return gave(taken);
         }
         case input_kind::console:
+        case input_kind::stream_socket:
         case input_kind::byte_at_a_time:
             return gave(taken);  // consumed as they were read
     }
@@ -330,20 +273,37 @@ bool is_typed(const input_source& source) noexcept {
     return source.kind == input_kind::console;
 }
 
-// The console's line feed stands for Enter, as text mode reads it.
-bool is_line_end(const input_source& /*source*/, char byte) noexcept {
-    return byte == '\n';
+// Enter: the console's line feed, as text mode reads it; where the console hands each key
+// over as it is typed, its carriage return, as on a raw terminal.
+bool is_line_end(const input_source& source, char byte) noexcept {
+    return byte == '\n' || (!source.edits_lines && byte == '\r');
 }
 
 std::optional<char> finish_line(input_source& source) noexcept {
     std::optional<char> last;
     for (char typed = 0; read_console(source, typed) == 1;) {
         last = typed;
-        if (typed == '\n') {
+        if (is_line_end(source, typed)) {
             break;
         }
     }
     return last;
+}
+
+// Runs of this program that read one pipe or connection take turns, each from its first look
+// until it has consumed its date.
+std::ptrdiff_t take_turn(const input_source& source, windows::input_turn& turn) noexcept {
+    switch (source.kind) {
+        case input_kind::pipe:
+            return turn.take(source.handle, windows::shared_input::pipe);
+        case input_kind::stream_socket:
+            return turn.take(source.handle, windows::shared_input::stream_socket);
+        case input_kind::file:
+        case input_kind::console:
+        case input_kind::byte_at_a_time:
+            break;
+    }
+    return 0;
 }
 
 }  // namespace
@@ -357,11 +317,9 @@ read_result read_date(int fd) noexcept {
     if (const std::ptrdiff_t error = open_source(windows::handle_of(fd), source); error < 0) {
         return refused(error);
     }
-    pipe_turn turn;
-    if (source.kind == input_kind::pipe) {
-        if (const std::ptrdiff_t error = turn.take(source.handle); error < 0) {
-            return refused(error);
-        }
+    windows::input_turn turn;
+    if (const std::ptrdiff_t error = take_turn(source, turn); error < 0) {
+        return refused(error);
     }
     // Not on the stack, which a large frame would make the system probe page by page.
     static std::array<char, file_look_size> buffer;

@@ -67,69 +67,175 @@ TEST(WindowsProgram, AnswersOrRefusesEachInputFromAFileAndAPipe) {
     }
 }
 
+// Each input that a writer feeds as the program runs: an anonymous pipe, a pipe of messages (each
+// piece one message), a pipe whose maker set it never to wait, and a TCP connection.
+constexpr fed_by fed_inputs[] = {fed_by::anonymous_pipe, fed_by::message_pipe, fed_by::nowait_pipe,
+                                 fed_by::tcp};
+
+std::string fed_name(fed_by fed) {
+    switch (fed) {
+        case fed_by::anonymous_pipe:
+            return "an anonymous pipe";
+        case fed_by::message_pipe:
+            return "a pipe of messages";
+        case fed_by::nowait_pipe:
+            return "a PIPE_NOWAIT pipe";
+        case fed_by::tcp:
+            return "a TCP connection";
+    }
+    return "?";
+}
+
+// What is left after a date followed by `after`: a stream socket is read a byte at a time, and
+// the byte after the date goes with it.
+std::string left(fed_by fed, std::string_view after) {
+    const std::size_t gone = fed == fed_by::tcp ? 1 : 0;
+    return std::string(after.substr(std::min(gone, after.size())));
+}
+
 TEST(WindowsProgram, WaitsForADateThatArrivesInPieces) {
     const struct {
         std::string_view what;
         std::vector<std::string> pieces;
         std::string out;
-        std::string rest;
+        std::string after;  // what follows the date
     } rows[] = {
         {"split within a number", {"7/1", "9/14 rest\r\n"}, prompt + answer, " rest\r\n"},
         {"ended only by the end of input", {"7", " / ", "19/1", "4"}, prompt + answer, ""},
         {"nothing but line breaks", {"\r\n", "\r\n"}, prompt, ""},
     };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.what);
-        const program_run run = run_with_pieces(row.pieces, 100ms);
-        EXPECT_EQ(run.out, row.out) << report("", run);
-        EXPECT_EQ(run.rest, row.rest) << report("", run);
+    for (const fed_by fed : fed_inputs) {
+        for (const auto& row : rows) {
+            SCOPED_TRACE(std::string(row.what) + " through " + fed_name(fed));
+            const program_run run = run_with_pieces(row.pieces, 100ms, fed);
+            EXPECT_EQ(run.out, row.out) << report("", run);
+            EXPECT_EQ(run.rest, left(fed, row.after)) << report("", run);
+        }
     }
 }
 
-// Two runs started at once on one pipe take turns: every date written is answered once, by one
-// of them, also where equal bytes stand elsewhere in the pipe, a date is split across writes or
-// the writer pauses; what neither needed stays in the pipe.
-TEST(WindowsProgram, TwoRunsOnOnePipeEachAnswerADateOfTheirOwn) {
+// Waiting for the writer takes the processor only to look again now and then: a look that
+// does not wait would take it all the while.
+TEST(WindowsProgram, WaitsWithoutTakingTheProcessor) {
+    constexpr auto pause = 1500ms;
+    for (const fed_by fed : fed_inputs) {
+        SCOPED_TRACE(fed_name(fed));
+        const program_run run = run_with_pieces({"7/19/14\n"}, pause, fed);
+        EXPECT_EQ(run.out, prompt + answer) << report("", run);
+        EXPECT_LT(run.cpu, pause / 10) << report("", run);
+    }
+}
+
+// Two runs started at once on one input take turns: every date written is answered once, by
+// one of them, also where equal bytes stand elsewhere in the input, a date is split across
+// writes or the writer pauses; what neither needed stays.
+TEST(WindowsProgram, TwoRunsOnOneInputEachAnswerADateOfTheirOwn) {
     const std::string first = "Dated this 1st day of January, 2001.\r\n";
     const std::string second = "Dated this 1st day of January, 2012.\r\n";
     const struct {
         std::string_view what;
         std::vector<std::string> pieces;
         std::chrono::milliseconds pause;
-        std::string rest;
+        std::string after;  // what follows the second date
     } rows[] = {
         {"equal bytes at another place", {"\n1/1/1\n1/1/12\n"}, 0ms, "\n"},
         {"split within the numbers", {"\n1/1/", "1\n1/1/1", "2 rest"}, 0ms, " rest"},
         {"a writer that pauses", {"\n1/1/1\n", "1/1/12\n"}, 50ms, "\n"},
     };
     constexpr int rounds = 8;
-    for (const auto& row : rows) {
-        for (int round = 0; round < rounds; ++round) {
-            SCOPED_TRACE(std::string(row.what) + ", round " + std::to_string(round));
-            const std::vector<program_run> runs = run_sharing_pipe(row.pieces, row.pause, 2);
-            std::vector<std::string> answers;
-            for (const program_run& run : runs) {
-                EXPECT_EQ(run.exit_status, 0U) << report("", run);
-                EXPECT_EQ(run.err, "") << report("", run);
-                answers.push_back(run.out);
+    for (const fed_by fed : fed_inputs) {
+        for (const auto& row : rows) {
+            for (int round = 0; round < rounds; ++round) {
+                SCOPED_TRACE(std::string(row.what) + " through " + fed_name(fed) + ", round " +
+                             std::to_string(round));
+                const std::vector<program_run> runs = run_sharing(fed, row.pieces, row.pause, 2);
+                std::vector<std::string> answers;
+                for (const program_run& run : runs) {
+                    EXPECT_EQ(run.exit_status, 0U) << report("", run);
+                    EXPECT_EQ(run.err, "") << report("", run);
+                    answers.push_back(run.out);
+                }
+                std::sort(answers.begin(), answers.end());
+                EXPECT_EQ(answers, (std::vector{prompt + first, prompt + second}));
+                EXPECT_EQ(runs.front().rest, left(fed, row.after));
             }
-            std::sort(answers.begin(), answers.end());
-            EXPECT_EQ(answers, (std::vector{prompt + first, prompt + second}));
-            EXPECT_EQ(runs.front().rest, row.rest);
         }
     }
 }
 
-// A run that dies holding its turn gives it up: the next run reads the date that follows.
+// A run that dies holding its turn gives it up, abandoned: the next run takes it and reads the
+// date that follows, as far as the date goes.
 TEST(WindowsProgram, ARunKilledInItsTurnDoesNotBlockTheNext) {
     const program_run run = run_after_holder_killed("7/1", "\n8/1/20\n");
     EXPECT_EQ(run.out, prompt + "Dated this 1st day of August, 2020.\r\n") << report("", run);
+    EXPECT_EQ(run.err, "") << report("", run);
     EXPECT_EQ(run.exit_status, 0U) << report("", run);
-    EXPECT_EQ(run.rest, "\n");
+    EXPECT_EQ(run.rest, "\n") << report("", run);
+}
+
+// The turn ends once the date is consumed, not when the run ends: a run whose answer cannot be
+// written yet holds no one up.
+TEST(WindowsProgram, ARunWhoseOutputWaitsDoesNotBlockTheNext) {
+    const std::vector<program_run> runs = run_beside_blocked_holder("1/1/1\n", "1/1/12\n");
+    const program_run& next = runs.front();
+    EXPECT_EQ(next.out, prompt + "Dated this 1st day of January, 2012.\r\n") << report("", next);
+    EXPECT_EQ(next.exit_status, 0U) << report("", next);
+    EXPECT_EQ(next.rest, "\n") << report("", next);
+    const program_run& holder = runs.back();
+    EXPECT_EQ(holder.out, "Dated this 1st day of January, 2001.\r\n") << report("", holder);
+    EXPECT_EQ(holder.exit_status, 0U) << report("", holder);
+}
+
+// Each pipe has a turn of its own: a run on a pipe that stays empty holds up no run on another.
+TEST(WindowsProgram, RunsOnTwoPipesDoNotWaitForEachOther) {
+    const program_run run = run_beside_silent_pipe("7/19/14\n");
+    EXPECT_EQ(run.out, prompt + answer) << report("7/19/14\n", run);
+    EXPECT_EQ(run.exit_status, 0U) << report("7/19/14\n", run);
+    EXPECT_EQ(run.rest, "\n") << report("7/19/14\n", run);
+}
+
+// Another object under the turn's name, which anyone may make first, is refused with the one
+// message, and nothing is read.
+TEST(WindowsProgram, RefusesATurnThatIsNotItsMutex) {
+    const std::string input = "7/19/14\n";
+    const std::string refused = failure("read error", ERROR_ACCESS_DENIED);
+    for (const squatter kind : {squatter::event, squatter::semaphore}) {
+        SCOPED_TRACE(kind == squatter::event ? "an event" : "a semaphore");
+        const program_run run = run_with_turn_taken_by(kind, input);
+        EXPECT_EQ(run.out, prompt) << report(input, run);
+        EXPECT_EQ(run.err, refused) << report(input, run);
+        EXPECT_EQ(run.exit_status, 1U) << report(input, run);
+        EXPECT_EQ(run.rest, input) << report(input, run);
+    }
+}
+
+// A file is looked at in reads of 256 KiB, each given back as far as the date did not need it:
+// a date in the second read, or followed by more than one read's bytes, leaves the rest at its
+// place.
+TEST(WindowsProgram, LeavesTheRestOfALargeFileInPlace) {
+    const std::string blanks(std::size_t{300} * 1024, ' ');
+    std::string after(std::size_t{300} * 1024, 'x');
+    after.front() = ' ';
+    after.append("\r\n");
+    const struct {
+        std::string_view what;
+        std::string input;
+    } rows[] = {
+        {"a date followed by more than a read", "7/19/14" + after},
+        {"a date after more than a read of blanks", blanks + "7/19/14" + after},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        const program_run run = ::run(row.input, input_from::file);
+        EXPECT_EQ(run.out, prompt + answer) << report("(large)", run);
+        EXPECT_EQ(run.rest.size(), after.size());
+        EXPECT_TRUE(run.rest == after);
+    }
 }
 
 // A socket cannot be peeked at: a stream is read a byte at a time, and the byte after the date
-// goes with it; of a datagram, which one read of a byte would cut, nothing is taken as a date.
+// goes with it; a datagram socket, which one read of a byte would cut, is refused before
+// anything is read, so the datagram stays whole.
 TEST(WindowsProgram, ReadsASocketExactlyOrRefusesIt) {
     const std::string input = "7/19/14 rest\r\n";
     const program_run stream = ::run(input, input_from::stream_socket);
@@ -141,6 +247,7 @@ TEST(WindowsProgram, ReadsASocketExactlyOrRefusesIt) {
     const std::string cut = failure("read error", ERROR_MORE_DATA);
     EXPECT_EQ(datagram.err, cut) << report(input, datagram);
     EXPECT_EQ(datagram.exit_status, 1U) << report(input, datagram);
+    EXPECT_EQ(datagram.rest, input) << report(input, datagram);
 }
 
 TEST(WindowsProgram, ReportsHandlesItCannotUseInTheSystemsWords) {
