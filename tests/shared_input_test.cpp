@@ -666,7 +666,11 @@ TEST(SharedInput, ARunKilledAtAnyCallOnAFileLeavesItsDateWholeOrConsumesIt) {
     if (finish(start_run(nothing, {{"strace", "-o", "/dev/null", "--"}})).status == 127) {
         FAIL() << "strace is needed: apt-get install strace";
     }
-    const std::string path = ::testing::TempDir() + "kill-on-a-file";
+    // A name of its own: suites of other builds run this test at the same time.
+    std::string path = ::testing::TempDir() + "kill-on-a-file-XXXXXX";
+    const int made = ::mkstemp(path.data());
+    ASSERT_GE(made, 0) << "mkstemp: " << std::strerror(errno);
+    ::close(made);
     std::ofstream(path) << "12/25/14\n1/1/1\n";
     // strace kills with SIGKILL as the call is entered, and SIGTERM ends the run as it returns.
     const struct {

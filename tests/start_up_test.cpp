@@ -170,12 +170,19 @@ bool with_process_stopped(int pid, Then then) {
     return stopped;
 }
 
+// Which bytes of the random word a guard keeps, of those that are known: a random byte that is
+// zero in this process cannot tell a kept byte from a zeroed one.
+struct guard_layout {
+    std::uint64_t kept;
+    std::uint64_t known;
+};
+
 // The bytes of the random word that a guard keeps: the own start-up zeroes the lowest, as glibc
 // does; a program on the C library keeps those that it keeps, which this process, linked with the
 // same C library, shows in its own guard. Nothing where that guard is not the random word's.
-std::optional<std::uint64_t> bytes_kept_in_the_guard() {
+std::optional<guard_layout> bytes_kept_in_the_guard() {
     if (program_has_own_start_up) {
-        return ~std::uint64_t{0xff};
+        return guard_layout{~std::uint64_t{0xff}, ~std::uint64_t{0}};
     }
     std::uint64_t own_guard = 0;
     asm("movq %%fs:0x28, %0" : "=r"(own_guard));
@@ -184,16 +191,18 @@ std::optional<std::uint64_t> bytes_kept_in_the_guard() {
     // NOLINTNEXTLINE(performance-no-int-to-ptr): the kernel names the bytes by their address
     const auto* own_random_bytes = reinterpret_cast<const void*>(own_random_address);
     std::memcpy(&own_random_word, own_random_bytes, sizeof own_random_word);
-    std::uint64_t kept = 0;
-    for (unsigned byte = 0; byte < sizeof kept; ++byte) {
+    guard_layout layout{0, ~std::uint64_t{0}};
+    for (unsigned byte = 0; byte < sizeof layout.kept; ++byte) {
         const std::uint64_t lane = std::uint64_t{0xff} << (8 * byte);
-        if ((own_guard & lane) == (own_random_word & lane)) {
-            kept |= lane;
+        if ((own_random_word & lane) == 0) {
+            layout.known &= ~lane;  // one time in 256 the random byte is zero
+        } else if ((own_guard & lane) == (own_random_word & lane)) {
+            layout.kept |= lane;
         } else if ((own_guard & lane) != 0) {
             return std::nullopt;
         }
     }
-    return kept;
+    return layout;
 }
 
 std::optional<guard_source> stack_guard_of(int pid) {
@@ -216,8 +225,8 @@ TEST(StartUp, SetsAStackGuardThatDiffersFromRunToRunWithItsLowByteZero) {
     if (program_is_emulated) {
         GTEST_SKIP() << "skipped, because the emulator's thread is not the program's";
     }
-    const std::optional<std::uint64_t> kept = bytes_kept_in_the_guard();
-    if (!kept) {
+    const std::optional<guard_layout> layout = bytes_kept_in_the_guard();
+    if (!layout) {
         GTEST_SKIP() << "skipped, because the C library's guard is not the kernel's random bytes";
     }
     std::vector<std::uint64_t> guards;
@@ -236,7 +245,7 @@ TEST(StartUp, SetsAStackGuardThatDiffersFromRunToRunWithItsLowByteZero) {
             GTEST_SKIP() << "skipped, because the program cannot be traced here: " << why;
         }
         // As the C library takes it: the first word of the random bytes, a byte of it zeroed.
-        EXPECT_EQ(read->guard, read->random_word & *kept)
+        EXPECT_EQ(read->guard & layout->known, read->random_word & layout->kept)
             << std::hex << read->guard << " from " << read->random_word;
         guards.push_back(read->guard);
     }

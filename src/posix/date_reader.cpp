@@ -46,7 +46,7 @@ struct input_source {
     // What wakes the run when bytes arrive past those it holds, made when first needed.
     bool watch_made = false;
     int watch = -1;
-    std::size_t consumed = 0;  // bytes consumed from the input
+    std::size_t consumed = 0;   // bytes consumed from the input
     std::size_t last_look = 0;  // the size of the last look that may grow, 0 before the first
 };
 
@@ -181,11 +181,11 @@ read_step look_past_held(const input_source& source, std::span<char> buffer, std
         if (found.stop) {
             return found;
         }
-        if (found.size < held || !std::ranges::equal(front.first(held), buffer.first(held))) {
+        if (found.size < held || !std::equal(front.begin(), front.begin() + held, buffer.begin())) {
             return stop(read_outcome::consumed_by_another);
         }
         if (found.size > held || writer_gone || found.full) {
-            std::ranges::copy(front.subspan(held, found.size - held), buffer.subspan(held).begin());
+            std::copy(front.begin() + held, front.begin() + found.size, buffer.begin() + held);
             return found;
         }
         const int waited =

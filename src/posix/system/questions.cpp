@@ -53,7 +53,7 @@ unsigned long long take_number(proc_text& text, unsigned base) noexcept {
 // The next word of `text`, blanks before it skipped, and `text` past it.
 proc_text take_word(proc_text& text) noexcept {
     const auto blank = [](char byte) { return byte == ' '; };
-    const auto start = std::ranges::find_if_not(text, blank);
+    const auto start = std::find_if_not(text.begin(), text.end(), blank);
     const auto end = std::find_if(start, text.end(), blank);
     const proc_text word{start, end};
     text = {end, text.end()};
@@ -66,7 +66,8 @@ proc_text take_word(proc_text& text) noexcept {
 int flock_holder_in(proc_text line, const struct stat& file) noexcept {
     constexpr std::string_view description_lock = "FLOCK";
     take_word(line);
-    if (!std::ranges::equal(take_word(line), description_lock)) {
+    if (const proc_text kind = take_word(line);
+        !std::equal(kind.begin(), kind.end(), description_lock.begin(), description_lock.end())) {
         return 0;
     }
     take_word(line);
