@@ -38,6 +38,18 @@ using namespace std::chrono_literals;
 constexpr bool pipes_take_turns = DATE_PIPES_COPIED;
 // Under an emulator strace sees the emulator's calls, not the program's.
 constexpr bool program_is_emulated = DATE_PROGRAM_EMULATED;
+// The thread checker's run-time library, built into the program as into the tests, makes
+// writes of its own, which strace counts with the program's.
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define DATE_TEST_THREAD_CHECKED 1
+#endif
+#endif
+#if defined(__SANITIZE_THREAD__) || defined(DATE_TEST_THREAD_CHECKED)
+constexpr bool program_makes_calls_of_its_runtime = true;
+#else
+constexpr bool program_makes_calls_of_its_runtime = false;
+#endif
 const std::string prompt = "Enter date (mm/dd/yy):";
 const std::string no_date = "04-date: expected a date as mm/dd/yy\n";
 
@@ -660,6 +672,9 @@ TEST(SharedInput, ARunKilledPartWayThroughItsDateLeavesTheDateWhole) {
 TEST(SharedInput, ARunKilledAtAnyCallOnAFileLeavesItsDateWholeOrConsumesIt) {
     if (program_is_emulated) {
         GTEST_SKIP() << "skipped, because strace would count the emulator's calls";
+    }
+    if (program_makes_calls_of_its_runtime) {
+        GTEST_SKIP() << "skipped, because strace would count the thread checker's calls";
     }
     shared_input nothing;
     nothing.read = ::open("/dev/null", O_RDONLY | O_CLOEXEC);

@@ -181,11 +181,14 @@ read_step look_past_held(const input_source& source, std::span<char> buffer, std
         if (found.stop) {
             return found;
         }
-        if (found.size < held || !std::equal(front.begin(), front.begin() + held, buffer.begin())) {
+        const std::span<const char> seen_before = front.first(held);
+        if (found.size < held ||
+            !std::equal(seen_before.begin(), seen_before.end(), buffer.begin())) {
             return stop(read_outcome::consumed_by_another);
         }
         if (found.size > held || writer_gone || found.full) {
-            std::copy(front.begin() + held, front.begin() + found.size, buffer.begin() + held);
+            const std::span<const char> fresh = front.subspan(held, found.size - held);
+            std::copy(fresh.begin(), fresh.end(), buffer.subspan(held).begin());
             return found;
         }
         const int waited =
