@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Times whole exchanges of the program and its baselines, alternating them run by run so that
-// the machine's drift touches all alike, and prints medians, ratios, instructions and peak memory.
+// the machine's drift touches all alike, in an order shuffled afresh each run so that no program
+// always follows the same one, and prints medians, ratios, instructions and peak memory.
 //
 //   exchange_bench RUNS NAME=PATH...   (the first program is the one compared with the others)
 #include "whole_process.hpp"
@@ -9,7 +10,9 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <numeric>
 #include <optional>
+#include <random>
 #include <string>
 #include <string_view>
 #include <sys/wait.h>
@@ -72,12 +75,20 @@ std::vector<contender> contenders_from(int count, char** words) {
     return programs;
 }
 
+// A run is slower for what ran just before it: 04-date took 1.14 times as long right after
+// iostreams as right after itself, and 1.03 times as long right after the floor. In a fixed cycle
+// each program always follows the same one, the floor iostreams, which made 04-date's ratio to it
+// look smaller; so each run takes the programs in a new order, from a fixed seed.
 void time_alternately(std::vector<contender>& programs, int runs, int in) {
     const int null = scratch_file("");
+    std::vector<std::size_t> order(programs.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    // NOLINTNEXTLINE(cert-msc32-c,cert-msc51-cpp): the same orders in every benchmark, on purpose
+    std::mt19937 shuffler(20270104U);
     for (int run = -warm_up_runs; run < runs; ++run) {
-        for (std::size_t turn = 0; turn < programs.size(); ++turn) {
-            contender& program =
-                programs[(turn + static_cast<std::size_t>(run + warm_up_runs)) % programs.size()];
+        std::shuffle(order.begin(), order.end(), shuffler);
+        for (const std::size_t which : order) {
+            contender& program = programs[which];
             const finished done = run_once({program.path}, in, null, null);
             if (run >= 0) {
                 program.micros.push_back(done.micros);
