@@ -43,6 +43,13 @@ const std::string limits_bind_its_counts =
     "refuse";
 constexpr bool program_loads_libraries = DATE_PROGRAM_LOADS_LIBRARIES;
 constexpr bool program_is_emulated = DATE_PROGRAM_EMULATED;
+// qemu-user 7.2 answers riscv64's TIOCGSID without writing the session, so there the program
+// cannot tell a terminal named another way (/dev/tty) for the one it reads.
+#if defined(__riscv)
+constexpr bool emulator_hides_the_session = program_is_emulated;
+#else
+constexpr bool emulator_hides_the_session = false;
+#endif
 // Where the system cannot copy a pipe (tee), a pipe is read a byte at a time.
 constexpr bool pipes_copied = DATE_PIPES_COPIED;
 constexpr bool sees_datagram_peers_shut_down = DATE_SEES_DATAGRAM_PEERS_SHUT_DOWN;
@@ -534,8 +541,6 @@ TEST_F(Terminal, StartsTheAnswerOrMessageOnALineOfItsOwn) {
          "7-19-14\r\n" + message_on_screen, 1},
         {"a date ended with end of input", R"("$P")", prompt, "7/19/14\x04\x04",
          "7/19/14\r\n" + answer_on_screen, 0},
-        {"a date ended with end of input, output to the terminal by another name",
-         R"("$P" >/dev/tty)", prompt, "7/19/14\x04\x04", "7/19/14\r\n" + answer_on_screen, 0},
         {"a date and more ended with end of input", R"("$P")", prompt, "7/19/14 x\x04\x04",
          "7/19/14 x\r\n" + answer_on_screen, 0},
         {"a date and a blank ended with end of input", R"("$P")", prompt, "7/19/14 \x04\x04",
@@ -568,6 +573,14 @@ TEST_F(Terminal, StartsTheAnswerOrMessageOnALineOfItsOwn) {
          "7-19 x\x04\x04", "7-19 x" + prompt + "|04-date: expected a date as mm/dd/yy|", 1},
     };
     expect_screens(rows);
+    if (emulator_hides_the_session) {
+        return;
+    }
+    const terminal_case by_another_name[] = {
+        {"a date ended with end of input, output to the terminal by another name",
+         R"("$P" >/dev/tty)", prompt, "7/19/14\x04\x04", "7/19/14\r\n" + answer_on_screen, 0},
+    };
+    expect_screens(by_another_name);
 }
 
 // A terminal left non-blocking by another program: the wait for the typing takes no CPU time.
