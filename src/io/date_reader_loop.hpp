@@ -4,6 +4,7 @@
 // how its kinds of input are looked at and consumed.
 #pragma once
 
+#include "byte_runs.hpp"
 #include "date_reader.hpp"
 #include "date_scanner.hpp"
 
@@ -108,6 +109,7 @@ template <typename Source>
     };
     date_scanner scanner;
     std::size_t held = 0;  // taken by the scanner, not consumed yet: the front of every look
+    std::size_t blanks = 0;  // of those held, the blanks before the date
     std::size_t looked = 0;
     // Once a date has outgrown what the input holds, the rest of it goes as it is looked at: a
     // look that waited for room to be made would only slow the writer.
@@ -126,16 +128,31 @@ template <typename Source>
         if (found.size > held) {
             looked = found.size;
             const std::span<const char> fresh = buffer.subspan(held, looked - held);
-            held += scanner.feed({fresh.data(), fresh.size()});
+            const std::size_t taken = scanner.feed({fresh.data(), fresh.size()});
+            if (blanks == held) {  // the date had not begun
+                blanks += run_length(byte_kind::space, {fresh.data(), taken});
+            }
+            held += taken;
             last_read = fresh.back();
         }
-        outgrown = outgrown || found.full;
-        if (!scanner.settled() && (outgrown || consumes_each_look(source))) {
-            if (const read_step consumed = consume(source, buffer.first(looked), held);
+        // A full input gives up the blanks before the date first: that makes room for the rest
+        // of it, and the date itself outgrows the input only where it fills it alone.
+        outgrown = outgrown || (found.full && blanks == 0);
+        std::size_t going = 0;
+        if (!scanner.settled()) {
+            going = outgrown || consumes_each_look(source) ? held : found.full ? blanks : 0;
+        }
+        if (going != 0) {
+            if (const read_step consumed = consume(source, buffer.first(looked), going);
                 consumed.stop) {
                 return stopped(consumed);
             }
-            held = 0;
+            // The bytes still held are the front of the next look.
+            const std::span<const char> kept = buffer.subspan(going, held - going);
+            std::ranges::copy(kept, buffer.begin());
+            looked -= going;
+            held -= going;
+            blanks = 0;
         }
     }
     if (held != 0) {
