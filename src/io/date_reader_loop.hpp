@@ -132,7 +132,7 @@ template <typename Source>
             looked = found.size;
             const std::span<const char> fresh = buffer.subspan(held, looked - held);
             const std::size_t taken = scanner.feed({fresh.data(), fresh.size()});
-            if (blanks == held) {  // the date had not begun
+            if (blanks == held) {  // nothing but blanks held: the date may begin here
                 blanks += run_length(byte_kind::space, {fresh.data(), taken});
             }
             held += taken;
