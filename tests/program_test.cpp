@@ -379,6 +379,11 @@ TEST(Program, ReadsAPipeThroughACopyOfIt) {
          scenario_command("date-in-packets", R"(7 / 1 wait 9 '/14\n')"), answer, "", 0},
         {"a date in packets of two", scenario_command("date-in-packets", R"(7/ 1 wait '9/14\n')"),
          answer, "", 0},
+        {"a date begun in the last of the packets that fill the pipe, after blank ones",
+         scenario_command("date-in-packets", R"('\n' '\n' '\n' '\n' '\n' '\n' '\n' '\n' )"
+                                             R"('\n' '\n' '\n' '\n' '\n' '\n' '\n' )"
+                                             R"('\n7/1' wait '9/14\n')"),
+         answer, "", 0},
         {"an end of input while the date is consumed",
          scenario_command("input-ends-while-consumed"), prompt,
          "04-date: input consumed by another reader\n", 1},

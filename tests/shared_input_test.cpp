@@ -635,21 +635,25 @@ TEST(SharedInput, APeekOffsetOnTheSocketIsPutBackLessWhatTheRunConsumed) {
 
 // A run killed while it waits for the rest of its date, by a signal it does not catch, has
 // consumed none of it: for every cut of the date (after each of its bytes) the next run answers
-// the whole date.
+// the whole date. Also where blanks before the date fill the input and the look with the part
+// written: the blanks may go, the part may not.
 TEST(SharedInput, ARunKilledPartWayThroughItsDateLeavesTheDateWhole) {
     const std::string date = "12/25/14";
+    constexpr std::size_t a_full_look = std::size_t{64} * 1024;  // and a pipe's default size
     for (const shared_kind kind : kinds_taking_turns()) {
         if (!holds_its_looks(kind)) {
             continue;  // a datagram looked at goes whole: the README says what a kill costs
         }
-        for (const int signal : {SIGKILL, SIGTERM}) {
+        for (const auto& [signal, fills_a_look] :
+             {std::pair{SIGKILL, false}, {SIGTERM, false}, {SIGKILL, true}}) {
             int whole = 0;
             for (std::size_t cut = 1; cut <= date.size(); ++cut) {
                 SCOPED_TRACE(std::string(name_of(kind)) + ", " + ::strsignal(signal) + ", after " +
-                             date.substr(0, cut));
+                             (fills_a_look ? "blanks and " : "") + date.substr(0, cut));
                 shared_input input;
                 make(input, kind);
-                send_piece(input, date.substr(0, cut));
+                send_piece(input, std::string(fills_a_look ? a_full_look - cut : 0, '\n') +
+                                      date.substr(0, cut));
                 const started_run killed = start_run(input);
                 EXPECT_TRUE(waits_past_its_look(killed, input, kind));
                 ::kill(killed.pid, signal);
@@ -660,8 +664,9 @@ TEST(SharedInput, ARunKilledPartWayThroughItsDateLeavesTheDateWhole) {
                 EXPECT_EQ(next.output, answer_for_christmas);
                 whole += static_cast<int>(next.output == answer_for_christmas);
             }
-            std::printf("%s, %s: the next run answered the whole date after %d of %zu cuts\n",
-                        name_of(kind), ::strsignal(signal), whole, date.size());
+            std::printf("%s, %s%s: the next run answered the whole date after %d of %zu cuts\n",
+                        name_of(kind), ::strsignal(signal), fills_a_look ? ", after blanks" : "",
+                        whole, date.size());
         }
     }
 }

@@ -4,6 +4,7 @@
 // how its kinds of input are looked at and consumed.
 #pragma once
 
+#include "byte_runs.hpp"
 #include "date_reader.hpp"
 #include "date_scanner.hpp"
 
@@ -38,24 +39,27 @@ struct read_step {
     // The input can take no more until some is consumed: its writer waits for room, so what the
     // scanner took must go before the next look.
     bool full = false;
+    // The input's bytes come in packets, and a consume takes the packet it ends in whole: none
+    // of the bytes looked at can be consumed in part.
+    bool in_packets = false;
 };
 
 // A step that gave `size` bytes.
 [[nodiscard]] constexpr read_step gave(std::size_t size) noexcept {
-    return {size, std::nullopt, 0, false};
+    return {size, std::nullopt, 0, false, false};
 }
 
 // A call's result as a step: its size, or minus the error number of a read that failed.
 [[nodiscard]] constexpr read_step step_of(std::ptrdiff_t result) noexcept {
     if (result < 0) {
-        return {0, read_outcome::read_error, static_cast<int>(-result), false};
+        return {0, read_outcome::read_error, static_cast<int>(-result), false, false};
     }
     return gave(static_cast<std::size_t>(result));
 }
 
 // A step at which the reading stops with `outcome`, and `error` where a call failed.
 [[nodiscard]] constexpr read_step stop(read_outcome outcome, int error = 0) noexcept {
-    return {0, outcome, error, false};
+    return {0, outcome, error, false, false};
 }
 
 [[nodiscard]] constexpr read_outcome outcome_of(scan_outcome scanned) noexcept {
@@ -107,7 +111,8 @@ template <typename Source>
         return read_result{*step.stop, {}, step.error, line_at(typed, last_read)};
     };
     date_scanner scanner;
-    std::size_t held = 0;  // taken by the scanner, not consumed yet: the front of every look
+    std::size_t held = 0;    // taken by the scanner, not consumed yet: the front of every look
+    std::size_t blanks = 0;  // of those held, the blanks before the date
     std::size_t looked = 0;
     // Once a date has outgrown what the input holds, the rest of it goes as it is looked at: a
     // look that waited for room to be made would only slow the writer.
@@ -126,16 +131,32 @@ template <typename Source>
         if (found.size > held) {
             looked = found.size;
             const std::span<const char> fresh = buffer.subspan(held, looked - held);
-            held += scanner.feed({fresh.data(), fresh.size()});
+            const std::size_t taken = scanner.feed({fresh.data(), fresh.size()});
+            if (blanks == held) {  // nothing but blanks held: the date may begin here
+                blanks += run_length(byte_kind::space, {fresh.data(), taken});
+            }
+            held += taken;
             last_read = fresh.back();
         }
-        outgrown = outgrown || found.full;
-        if (!scanner.settled() && (outgrown || consumes_each_look(source))) {
-            if (const read_step consumed = consume(source, buffer.first(looked), held);
+        // A full input gives up the blanks before the date first: that makes room for the rest
+        // of it, and the date itself outgrows the input only where it fills it alone.
+        const bool blanks_first = found.full && blanks != 0 && !found.in_packets;
+        outgrown = outgrown || (found.full && !blanks_first);
+        std::size_t going = 0;
+        if (!scanner.settled()) {
+            going = outgrown || consumes_each_look(source) ? held : blanks_first ? blanks : 0;
+        }
+        if (going != 0) {
+            if (const read_step consumed = consume(source, buffer.first(looked), going);
                 consumed.stop) {
                 return stopped(consumed);
             }
-            held = 0;
+            // The bytes still held are the front of the next look.
+            const std::span<const char> kept = buffer.subspan(going, held - going);
+            std::ranges::copy(kept, buffer.begin());
+            looked -= going;
+            held -= going;
+            blanks = 0;
         }
     }
     if (held != 0) {

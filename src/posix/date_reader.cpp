@@ -225,8 +225,15 @@ read_step look_at_pipe(auto& source, std::span<char> buffer, std::size_t held) n
         // Where the input's writer sends packets (O_DIRECT), the copy holds them as packets too
         // and each read gives one of them: all of it is read, so the next look starts afresh. The
         // copy is this run's own, so all that was copied is there.
-        read_step got = read_fully(source.copy_read, into.first(size));
+        read_step got = size == 0 ? gave(0) : read_some(source.copy_read, into.first(size));
+        const bool in_packets = !got.stop && got.size < size;
+        if (in_packets) {
+            const read_step rest =
+                read_fully(source.copy_read, into.subspan(got.size, size - got.size));
+            got = rest.stop ? rest : gave(got.size + rest.size);
+        }
         got.full = full;
+        got.in_packets = in_packets;
         return got;
     });
 }
