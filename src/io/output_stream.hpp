@@ -19,8 +19,8 @@ public:
     void put_number(std::int32_t value, int digits = 1) noexcept;
 
     // Writes out all that has gathered, waiting where the output is not ready; gives 0, or the
-    // error number of the first write that failed (the rest is then dropped); a write that
-    // writes nothing fails with ENOSPC.
+    // system's error number of the first write that failed (the rest is then dropped); a write
+    // that writes nothing fails as a full device: ENOSPC, or on Windows ERROR_DISK_FULL.
     [[nodiscard]] int flush() noexcept;
 
 private:

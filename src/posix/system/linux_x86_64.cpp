@@ -9,6 +9,7 @@
 #include <asm/ioctls.h>
 #include <asm/termbits.h>
 #include <cerrno>
+#include <ctime>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/epoll.h>
@@ -29,6 +30,18 @@ long size_argument(std::size_t size) noexcept {
 
 int call(long number, long a = 0, long b = 0, long c = 0, long d = 0, long e = 0) noexcept {
     return static_cast<int>(sys::system_call(number, a, b, c, d, e));
+}
+
+// Only the calls every Linux architecture has are made: ppoll and openat, not poll and open.
+constexpr timespec no_wait{};
+constexpr const timespec* for_ever = nullptr;
+
+long poll_one(pollfd& watched, const timespec* timeout) noexcept {
+    return sys::system_call(SYS_ppoll, address(&watched), 1, address(timeout));
+}
+
+int open_path(const char* path, int flags) noexcept {
+    return call(SYS_openat, AT_FDCWD, address(path), flags);
 }
 
 }  // namespace
@@ -90,7 +103,7 @@ int socket_type(int fd) noexcept {
 
 int events_now(int fd, short events) noexcept {
     pollfd ready{fd, events, 0};
-    const long got = system_call(SYS_poll, address(&ready), 1, 0);
+    const long got = poll_one(ready, &no_wait);
     return got > 0 ? ready.revents : static_cast<int>(got);
 }
 
@@ -135,7 +148,7 @@ int close(int fd) noexcept {
 
 int wait_for(int fd, short events) noexcept {
     pollfd ready{fd, events, 0};
-    return static_cast<int>(system_call(SYS_poll, address(&ready), 1, -1));
+    return static_cast<int>(poll_one(ready, for_ever));
 }
 
 int watch_for_more(int fd) noexcept {
@@ -156,7 +169,8 @@ int wait_for_more(int watch, int milliseconds) noexcept {
     epoll_event woken{};
     int got = 0;
     do {
-        got = call(SYS_epoll_wait, watch, address(&woken), 1, milliseconds);
+        // With no signal mask epoll_pwait is epoll_wait, which not every architecture has.
+        got = call(SYS_epoll_pwait, watch, address(&woken), 1, milliseconds);
     } while (got == -EINTR);
     return woken_by(got, woken);
 }
@@ -172,12 +186,11 @@ int match_pipe_size(int copy, int input) noexcept {
 
 bool is_full(int write_end) noexcept {
     pollfd room{write_end, POLLOUT, 0};
-    return system_call(SYS_poll, address(&room), 1, 0) == 0;
+    return poll_one(room, &no_wait) == 0;
 }
 
 int open_own_description(int fd) noexcept {
-    return call(SYS_open, address(path_of_description(fd).data()),
-                O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    return open_path(path_of_description(fd).data(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
 }
 
 int lock_description(int fd, bool wait) noexcept {
@@ -204,7 +217,7 @@ int parent_process() noexcept {
 }
 
 int open_for_reading(const char* path) noexcept {
-    return call(SYS_open, address(path), O_RDONLY | O_CLOEXEC);
+    return open_path(path, O_RDONLY | O_CLOEXEC);
 }
 
 int peek_offset(int fd) noexcept {
