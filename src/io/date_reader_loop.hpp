@@ -153,7 +153,7 @@ template <typename Source>
             }
             // The bytes still held are the front of the next look.
             const std::span<const char> kept = buffer.subspan(going, held - going);
-            std::ranges::copy(kept, buffer.begin());
+            std::copy(kept.begin(), kept.end(), buffer.begin());
             looked -= going;
             held -= going;
             blanks = 0;
