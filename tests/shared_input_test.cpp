@@ -510,6 +510,10 @@ holder_and_waiter holder_and_waiter_on(shared_input& input, shared_kind kind) {
 // Stop and continue signals decide who holds the turn: while the holder is stopped, the byte
 // that ends its date arrives, and then another date. The run that waits for the turn touches
 // neither, and uses no processor time while it waits; continued, the holder answers its date.
+// What a run that waits may take of the processor in a second: nothing, but that an emulator's
+// own threads are charged a tick now and then; a run that spins takes a hundred.
+constexpr long idle_ticks = program_is_emulated ? 2 : 0;
+
 TEST(SharedInput, ARunWaitsForTheTurnWhileItsHolderIsStopped) {
     for (const shared_kind kind : kinds_taking_turns()) {
         SCOPED_TRACE(name_of(kind));
@@ -519,8 +523,9 @@ TEST(SharedInput, ARunWaitsForTheTurnWhileItsHolderIsStopped) {
         const long holder_ticks = cpu_ticks(runs.holder.pid);
         const long waiter_ticks = cpu_ticks(runs.waiter.pid);
         std::this_thread::sleep_for(1s);
-        EXPECT_EQ(cpu_ticks(runs.holder.pid) - holder_ticks, 0) << "the holder, waiting";
-        EXPECT_EQ(cpu_ticks(runs.waiter.pid) - waiter_ticks, 0) << "the run waiting for the turn";
+        EXPECT_LE(cpu_ticks(runs.holder.pid) - holder_ticks, idle_ticks) << "the holder, waiting";
+        EXPECT_LE(cpu_ticks(runs.waiter.pid) - waiter_ticks, idle_ticks)
+            << "the run waiting for the turn";
         std::printf("%s: over a second of waiting, the holder took %ld ticks, the waiter %ld\n",
                     name_of(kind), cpu_ticks(runs.holder.pid) - holder_ticks,
                     cpu_ticks(runs.waiter.pid) - waiter_ticks);
