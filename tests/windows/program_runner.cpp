@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cstdio>
 #include <thread>
 #include <utility>
 #include <windows.h>
@@ -307,12 +308,28 @@ started_program start(HANDLE input, HANDLE output, HANDLE error) {
     startup.hStdError = error;
     const std::wstring path = program_path();
     std::wstring command_line = L"\"" + path + L"\"";
-    PROCESS_INFORMATION started{};
-    if (CreateProcessW(path.c_str(), command_line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
-                       nullptr, nullptr, &startup, &started) == 0) {
-        return {{}, {}, GetLastError()};
+    // Wine on a loaded machine has once failed a start (in CI, one run of hundreds), which says
+    // nothing of the program: a start is tried again, and says so, before it counts as failed.
+    constexpr int tries = 3;
+    for (int attempt = 1;; ++attempt) {
+        PROCESS_INFORMATION started{};
+        if (CreateProcessW(path.c_str(), command_line.data(), nullptr, nullptr, TRUE,
+                           CREATE_NO_WINDOW, nullptr, nullptr, &startup, &started) != 0) {
+            return {owned_handle(started.hProcess), owned_handle(started.hThread)};
+        }
+        const DWORD refusal = GetLastError();
+        std::fprintf(stderr, "the program did not start (error %lu, try %d of %d)\n", refusal,
+                     attempt, tries);
+        if (attempt == tries) {
+            return {{}, {}, refusal};
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
-    return {owned_handle(started.hProcess), owned_handle(started.hThread)};
+}
+
+// What a run that could not be started gives: the status that says so and the system's error.
+program_run unstarted(const started_program& program) {
+    return {not_started, {}, "(not started: error " + std::to_string(program.error) + ")", {}, {}};
 }
 
 constexpr DWORD usual_limit_ms = 30'000;
@@ -380,11 +397,10 @@ struct output_files {
     }
     [[nodiscard]] program_run collect(const started_program& program,
                                       DWORD limit_ms = usual_limit_ms) const {
-        const std::uint32_t status = wait_for_exit(program, limit_ms);
-        if (status == not_started) {
-            return {
-                status, {}, "(not started: error " + std::to_string(program.error) + ")", {}, {}};
+        if (program.process.get() == nullptr) {
+            return unstarted(program);
         }
+        const std::uint32_t status = wait_for_exit(program, limit_ms);
         return {status, read_file_from_start(out.get()), read_file_from_start(err.get()), {}, {}};
     }
 };
@@ -474,6 +490,9 @@ program_run run(std::string_view input, input_from in, output_to out) {
     const owned_handle standard_error = temporary_file(GENERIC_READ | GENERIC_WRITE);
     const started_program program =
         start(standard_input.get(), standard_output.get(), standard_error.get());
+    if (program.process.get() == nullptr) {
+        return unstarted(program);
+    }
     const std::uint32_t status = wait_for_exit(program);
 
     program_run result{status, {}, read_file_from_start(standard_error.get()), {}, {}};
