@@ -401,12 +401,15 @@ const std::string limits_bind_another = std::string("skipped, because the limits
 // Limits that the shell sets before the program starts bind whatever runs first: they show the
 // program only when neither an emulator nor a loader starts it (the loader's own frames, below
 // a start of the stack that the kernel randomises, overflow 16 KiB in about one run in ten).
+// The program starts with no environment: the kernel puts its strings on the stack too, with a
+// random gap of up to 8 KiB below them, so a large one would leave the program little of 16 KiB.
 TEST(Program, HoldsUnderLimitsSetBeforeItStarts) {
     if (program_is_emulated || program_loads_libraries) {
         GTEST_SKIP() << limits_bind_another;
     }
     const script_case rows[] = {
-        {"a stack of 16 KiB", R"(echo 7/19/14 | { ulimit -s 16 && exec "$P"; })", answer, "", 0},
+        {"a stack of 16 KiB",
+         R"(echo 7/19/14 | env -i /bin/sh -c 'ulimit -s 16 && exec "$0"' "$P")", answer, "", 0},
     };
     expect_runs(rows);
 }
@@ -516,7 +519,34 @@ struct terminal_case {
     std::string_view typed;
     std::string screen;  // all that is shown after shown_first, until the screen ends so
     int exit_status;     // the session's, which the scenarios make the program's
+    // The echo of lines typed after the date's, which `screen` shows before the program's
+    // writes: the terminal wakes the program at the date's line end and echoes the rest after,
+    // which on a busy machine may come between or after the program's writes.
+    std::string_view echo_of_lines_after = {};
 };
+
+// `text` without `part` at `at`.
+std::string without(std::string_view text, std::size_t at, std::string_view part) {
+    return std::string(text.substr(0, at)).append(text.substr(at + part.size()));
+}
+
+// Whether `seen` is the row's screen, or that screen with the echo of the lines after the
+// date's line shown later.
+bool shows(std::string_view seen, const terminal_case& row) {
+    if (seen == row.screen || row.echo_of_lines_after.empty()) {
+        return seen == row.screen;
+    }
+    const std::string_view late = row.echo_of_lines_after;
+    const std::size_t echoed_at = row.screen.find(late);
+    const std::string rest_of_screen = without(row.screen, echoed_at, late);
+    for (std::size_t at = seen.find(late, echoed_at); at != std::string_view::npos;
+         at = seen.find(late, at + 1)) {
+        if (without(seen, at, late) == rest_of_screen) {
+            return true;
+        }
+    }
+    return false;
+}
 
 void expect_screens(std::span<const terminal_case> cases) {
     for (const terminal_case& row : cases) {
@@ -526,8 +556,9 @@ void expect_screens(std::span<const terminal_case> cases) {
         EXPECT_EQ(session.read_until(row.shown_first, 10s), row.shown_first);
         session.type(row.typed);
         const std::string screen = session.read_until(row.screen, 10s);
-        EXPECT_EQ(screen, row.screen);
-        if (screen == row.screen) {  // otherwise it may wait for input forever: it is killed
+        EXPECT_TRUE(shows(screen, row)) << "shown: " << ::testing::PrintToString(screen)
+                                        << "\nnot: " << ::testing::PrintToString(row.screen);
+        if (shows(screen, row)) {  // otherwise it may wait for input forever: it is killed
             EXPECT_EQ(session.wait(), row.exit_status);
         }
     }
@@ -641,7 +672,7 @@ TEST_F(Terminal, AnswersOnAnotherTerminalWithoutAnEmptyLine) {
 TEST_F(Terminal, LeavesTheLinesAfterTheDatesLineForTheNextReader) {
     const terminal_case rows[] = {
         {"typed at once", R"("$P" && head -n 1)", prompt, "7/19/14 typed on\nnext\n",
-         "7/19/14 typed on\r\nnext\r\n" + answer_on_screen + "next\r\n", 0},
+         "7/19/14 typed on\r\nnext\r\n" + answer_on_screen + "next\r\n", 0, "next\r\n"},
         {"typed ahead while another program held the terminal raw",
          R"(stty raw -echo; echo ready; dd bs=1 count=1 status=none; stty sane; "$P" && head -n 1)",
          "ready\n", "x7/19/14\nnext\n", "x" + prompt + answer_on_screen + "next\r\n", 0},
@@ -654,18 +685,19 @@ TEST_F(Terminal, LeavesTheLinesAfterTheDatesLineForTheNextReader) {
         // The next line was echoed before the answer, which ends the line that "#" left open.
         {"a line ended by the terminal's own end-of-line character",
          R"(stty eol '#'; "$P" && head -n 1)", prompt, "7/19/14#next\n",
-         "7/19/14#next\r\n\r\n" + answer_on_screen + "next\r\n", 0},
+         "7/19/14#next\r\n\r\n" + answer_on_screen + "next\r\n", 0, "next\r\n"},
         {"a line ended by the terminal's own end-of-line character, not echoed",
          R"(stty -echo eol '#'; "$P" && head -n 1)", prompt, "7/19/14#next\n",
          "\r\n" + answer_on_screen + "next\r\n", 0},
         {"a second end-of-line character, which the terminal ignores without extensions",
          R"(stty -iexten eol2 '#'; "$P" && head -n 1)", prompt, "7/19/14#x\nnext\n",
-         "7/19/14#x\r\nnext\r\n" + answer_on_screen + "next\r\n", 0},
+         "7/19/14#x\r\nnext\r\n" + answer_on_screen + "next\r\n", 0, "next\r\n"},
         {"a NUL inside the date's line, which ends no line", R"("$P" && head -n 1)", prompt,
-         "7/19/14\0rest\nnext\n"sv, "7/19/14^@rest\r\nnext\r\n" + answer_on_screen + "next\r\n", 0},
+         "7/19/14\0rest\nnext\n"sv, "7/19/14^@rest\r\nnext\r\n" + answer_on_screen + "next\r\n", 0,
+         "next\r\n"},
         {"a carriage return that the terminal hands over inside the line",
          R"(stty -icrnl; "$P" && stty icrnl && head -n 1)", prompt, "7/19/14\r rest\nnext\n",
-         "7/19/14^M rest\r\nnext\r\n" + answer_on_screen + "next\r\n", 0},
+         "7/19/14^M rest\r\nnext\r\n" + answer_on_screen + "next\r\n", 0, "next\r\n"},
     };
     expect_screens(rows);
 }

@@ -94,7 +94,9 @@ int description_lock_holder(int fd) noexcept {
     if (locks < 0) {
         return locks == -EMFILE ? locks : 0;
     }
-    std::array<char, 4096> chunk{};
+    // Small, since a compiler may inline this rare path into the turn's frame, and the program
+    // must hold under a stack of 16 KiB, of which the kernel's random offset takes up to 8 KiB.
+    std::array<char, 512> chunk{};
     std::array<char, 160> line{};  // longer lines are no description lock's
     std::size_t length = 0;
     int holder = 0;
