@@ -179,7 +179,7 @@ function(date_link_program target)
         DATE_OWN_START_UP ${link_policy_own_start_up}
         DATE_POSIX_ONLY ${link_policy_posix_only}
         DATE_CONTROL_FLOW_MARKS "${link_policy_control_flow_marks}")
-    if(WIN32 AND MSVC)
+    if(MSVC)
         set_target_properties(${target} PROPERTIES
             MSVC_RUNTIME_LIBRARY MultiThreaded$<$<CONFIG:Debug>:Debug>)
     elseif(link_policy_own_start_up)
