@@ -25,8 +25,8 @@ date_check_packaged_version(packaging/arch/PKGBUILD "^pkgver=(.+)$")
 
 set(date_pattern "  [A-Z][a-z][a-z], ([0-9]+) ([A-Z][a-z][a-z]) ([0-9]+) ([0-9]+):([0-9]+):([0-9]+) \\+0000$")
 if(NOT release_signature MATCHES "${date_pattern}")
-    message(FATAL_ERROR "NEWS: the first release's date is not in the form "
-        "'Tue, 22 Dec 2026 09:00:00 +0000': ${release_signature}")
+    message(FATAL_ERROR "NEWS: the date of its top entry, release ${release_version}, is not in "
+        "the form 'Tue, 22 Dec 2026 09:00:00 +0000': ${release_signature}")
 endif()
 math(EXPR day "${CMAKE_MATCH_1}")  # without a leading zero
 set(year ${CMAKE_MATCH_3})

@@ -69,7 +69,7 @@ function(date_check_link_without_libc result reason)
     string(TOUPPER "${CMAKE_TRY_COMPILE_CONFIGURATION}" upper)
     # The compiler with the words that came with it (CXX="zig c++").
     separate_arguments(compiler_words UNIX_COMMAND "${CMAKE_CXX_COMPILER_ARG1}")
-    set(probe ${CMAKE_CURRENT_BINARY_DIR}/without-libc-probe)
+    set(probe ${CMAKE_CURRENT_BINARY_DIR}/link-probes/without-libc)
     try_compile(linked PROJECT without_libc_probe SOURCE_DIR ${PROJECT_SOURCE_DIR}/cmake/probe
         BINARY_DIR ${probe} TARGET probe NO_CACHE
         CMAKE_FLAGS
@@ -129,9 +129,10 @@ endfunction()
 
 # Sets <result> to whether a program with the C library links and runs under the build's flags
 # when linked with <link_option> (-static-pie, -static, or "" for the shared C library), and
-# <reason> to why not. The program is left in program<link_option> in the current binary folder.
+# <reason> to why not. The program is left in link-probes/program<link_option> of the current
+# binary folder.
 function(date_check_linked_program result reason link_option)
-    set(program ${CMAKE_CURRENT_BINARY_DIR}/program${link_option})
+    set(program ${CMAKE_CURRENT_BINARY_DIR}/link-probes/program${link_option})
     set(linked "linked ${link_option}")
     if(NOT link_option)
         set(linked "linked with the shared C library")

@@ -33,7 +33,8 @@ elseif(CMAKE_CROSSCOMPILING)
     message(WARNING "dpkg-architecture is missing (Debian package dpkg-dev): a package of this "
         "cross build would name the build machine's architecture")
 endif()
-if(DATE_PROGRAM_LINKING STREQUAL dynamic)
+get_target_property(program_linking 04-date DATE_PROGRAM_LINKING)
+if(program_linking STREQUAL dynamic)
     # Only the C library is loaded; dpkg-shlibdeps names its version.
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 else()

@@ -50,9 +50,10 @@ constexpr bool emulator_hides_the_session = program_is_emulated;
 #else
 constexpr bool emulator_hides_the_session = false;
 #endif
-// Where the system cannot copy a pipe (tee), a pipe is read a byte at a time.
-constexpr bool pipes_copied = DATE_PIPES_COPIED;
-constexpr bool sees_datagram_peers_shut_down = DATE_SEES_DATAGRAM_PEERS_SHUT_DOWN;
+// Where the program asks only what POSIX defines, it cannot copy a pipe (tee), and reads one a
+// byte at a time, nor tell a datagram peer that shut down (POLLRDHUP).
+constexpr bool pipes_copied = !DATE_POSIX_ONLY;
+constexpr bool sees_datagram_peers_shut_down = !DATE_POSIX_ONLY;
 
 std::string report(std::string_view input, const program_run& run) {
     return "input \"" + std::string(input) + "\" gave status " + std::to_string(run.exit_status) +

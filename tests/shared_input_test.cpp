@@ -35,7 +35,7 @@ namespace {
 using namespace std::chrono_literals;
 
 // Where the POSIX-only layer reads a pipe, it takes no turn at it: the README says so.
-constexpr bool pipes_take_turns = DATE_PIPES_COPIED;
+constexpr bool pipes_take_turns = !DATE_POSIX_ONLY;
 // Under an emulator strace sees the emulator's calls, not the program's.
 constexpr bool program_is_emulated = DATE_PROGRAM_EMULATED;
 // The thread checker's run-time library, built into the program as into the tests, makes

@@ -20,10 +20,10 @@
 
 namespace {
 
-// Whether the system layer copies a pipe's bytes without consuming them (tee(2)), as CMake found
-// it: where it does not, the reader names none of the calls that copy a pipe, and reads a pipe a
-// byte at a time.
-constexpr bool pipes_copied = DATE_PIPES_COPIED;
+// Whether the system layer copies a pipe's bytes without consuming them (tee(2)): one that asks
+// only what POSIX.1-2008 defines does not, and there the reader names none of the calls that
+// copy a pipe, and reads a pipe a byte at a time.
+constexpr bool pipes_copied = !DATE_POSIX_ONLY;
 
 enum class input_kind : std::uint8_t {
     seekable,        // read at an offset, which moves once over the date

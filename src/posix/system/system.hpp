@@ -41,9 +41,9 @@ using line_ends = std::array<char, 3>;
 
 int close(int fd) noexcept;
 
-// What copies a pipe's bytes without consuming them, where the layer copies pipes
-// (DATE_PIPES_COPIED); a layer that does not has none of it, and the reader reads a pipe a byte
-// at a time. Copies up to `size` bytes from pipe `in` into pipe `out`, leaving them in `in`:
+// What copies a pipe's bytes without consuming them, where the layer copies pipes; a layer that
+// asks only what POSIX defines (DATE_POSIX_ONLY) has none of it, and the reader reads a pipe a
+// byte at a time. Copies up to `size` bytes from pipe `in` into pipe `out`, leaving them in `in`:
 [[nodiscard]] ssize_t tee(int in, int out, std::size_t size) noexcept;
 // opens a pipe whose ends close on exec, read end first, to copy into;
 [[nodiscard]] int pipe(std::array<int, 2>& ends) noexcept;
