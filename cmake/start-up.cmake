@@ -1,6 +1,7 @@
 # SPDX-License-Identifier: MIT
-# The program's own start-up, for its folder (src/linux_<processor>/) and for configure's test
-# link of it (cmake/probe), so that both build it from the same sources with the same flags.
+# The program's own start-up, for its folder (src/linux_<processor>/), which configure's test
+# link of it (cmake/probe) adds too, so that both build it from the same sources with the same
+# flags.
 
 # The assembly is built as the C++ beside it: by its compiler, with its flags (debug
 # information, control-flow protection marks, file prefix maps) and the distribution's
@@ -14,18 +15,19 @@ macro(date_enable_start_up_assembly)
     endforeach()
 endmacro()
 
-# The entry and start-up from the sources in <source_dir> (src/linux_<processor>/): the kernel
-# maps the program and runs main at once. What runs before the thread pointer exists is assembly, out of every
-# flag's reach. A library of its own, so that a test links a program of it alone. It links the
-# targets project_warnings, lean_runtime and hardening, which the caller defines.
-function(date_add_start_up name source_dir)
-    add_library(${name} OBJECT
-        ${source_dir}/entry.S
-        ${source_dir}/relocate.S
-        ${source_dir}/thread_block.S
-        ${source_dir}/start.cpp
-        ${source_dir}/runtime_support.cpp)
-    target_include_directories(${name} PUBLIC ${source_dir})
+# The entry and start-up of one architecture, called by its folder (src/linux_<processor>/) with
+# its own files: SOURCES, and RUNTIME_SUPPORT, those that define what compiled code calls
+# (memcpy and its kin); the C++ that every architecture shares (src/linux/) is added. The kernel
+# maps the program and runs main at once. What runs before the thread pointer exists is
+# assembly, out of every flag's reach. A library of its own, so that a test links a program of
+# it alone. It links the targets project_warnings, lean_runtime and hardening, which the caller
+# defines.
+function(date_add_start_up name)
+    cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "SOURCES;RUNTIME_SUPPORT")
+    cmake_path(SET shared NORMALIZE ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/../src/linux)
+    set(runtime_support ${arg_RUNTIME_SUPPORT} ${shared}/runtime_support.cpp)
+    add_library(${name} OBJECT ${arg_SOURCES} ${shared}/start.cpp ${runtime_support})
+    target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
     target_compile_features(${name} PUBLIC cxx_std_20)
     target_link_libraries(${name} PRIVATE project_warnings lean_runtime hardening)
     set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE ON)
@@ -43,7 +45,7 @@ function(date_add_start_up name source_dir)
     if(CMAKE_CXX_COMPILER_ID MATCHES Clang)
         list(APPEND options -fno-sanitize=cfi)
     endif()
-    set_source_files_properties(${source_dir}/runtime_support.cpp
+    set_source_files_properties(${runtime_support}
         TARGET_DIRECTORY ${name} PROPERTIES COMPILE_OPTIONS "${options}")
 endfunction()
 

@@ -27,7 +27,6 @@ using namespace std::chrono_literals;
 
 constexpr bool program_is_emulated = DATE_PROGRAM_EMULATED;
 constexpr bool program_has_own_start_up = DATE_PROGRAM_OWN_START_UP;
-constexpr std::uintptr_t page_size = 4096;
 
 interactive_program started_and_waiting(const std::vector<std::string>& command = {}) {
     interactive_program program = interactive_program::on_pipes(command);
@@ -103,6 +102,9 @@ TEST(StartUp, LeavesRelocatedDataReadOnlyAndNoPageWritableAndExecutable) {
     }
     const auto bias =
         static_cast<std::uintptr_t>(auxiliary_entry(program.pid(), AT_ENTRY) - file.header.e_entry);
+    // Of the size the kernel maps, which some architectures let it choose.
+    const std::uintptr_t page_size = auxiliary_entry(program.pid(), AT_PAGESZ);
+    ASSERT_NE(page_size, 0U) << "the kernel gave no page size";
 
     for (const mapping& entry : mappings) {
         EXPECT_FALSE(entry.permissions.find('w') != std::string::npos &&
@@ -299,6 +301,16 @@ TEST(StartUp, StopsWhenAFrameFindsItsStackGuardChanged) {
     // The own start-up's check traps.
     EXPECT_EQ(program.wait(),
               128 + (program_has_own_start_up ? SIGILL : signal_of_the_c_librarys_guard_check()));
+}
+#else
+// The guard's tests read it where x86-64 keeps it: a program on its own start-up for another
+// architecture fails here rather than pass with its guard unread.
+TEST(StartUp, SetsAStackGuardWhereTheTestsReadIt) {
+    if (program_has_own_start_up) {
+        FAIL() << "the stack guard's tests know where only x86-64 keeps it: add this "
+                  "architecture's place beside it";
+    }
+    GTEST_SKIP() << "skipped, because the stack guard's tests know where only x86-64 keeps it";
 }
 #endif
 

@@ -23,7 +23,7 @@
 _start:
     _CET_ENDBR                          // its address is the file's, for anyone to jump to
     xor %ebp, %ebp
-    mov %rsp, %r12                      // the kernel's stack, for set_thread_pointer
+    mov %rsp, %r12                      // the kernel's stack, for the calls below
     and $-16, %rsp
     call load_bias
     mov %rax, %r13                      // kept for prepare_process
@@ -32,6 +32,7 @@ _start:
     mov %r12, %rdi
     call set_thread_pointer
     mov %r13, %rdi
+    mov %r12, %rsi
     call prepare_process
     call main
     mov %eax, %edi

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The system calls made directly, for the program that carries its own start-up instead of the
-// C library.
+// C library: Linux's, alike on every 64-bit architecture, each made by the architecture's
+// system-call instruction (system_call.hpp, in its start-up's folder).
 #include "system/more_bytes.hpp"
 #include "system/raw_calls.hpp"
 #include "system/system.hpp"
@@ -17,6 +18,18 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
+
+// pread64 and prlimit64 are those calls' names on every architecture; but an offset in one
+// register (pread64, lseek), fcntl's locks of 64-bit offsets (fcntl64 on a 32-bit architecture)
+// and prlimit64's limits as struct rlimit are 64-bit Linux's.
+static_assert(sizeof(long) == 8, "the direct system layer is 64-bit Linux's: a 32-bit architecture "
+                                 "passes an offset in two registers and locks through fcntl64");
+// fstat fills the C library's struct stat, which is the kernel's, field for field, on these
+// architectures; elsewhere it need not be (mips64's is not, and some have statx alone).
+#if !(defined(__x86_64__) || defined(__aarch64__) || (defined(__riscv) && __riscv_xlen == 64) || \
+      defined(__powerpc64__) || defined(__s390x__))
+#error "the direct system layer: check that the kernel's struct stat is the C library's here"
+#endif
 
 namespace {
 
@@ -78,7 +91,6 @@ off_t lseek(int fd, off_t offset, int whence) noexcept {
 }
 
 int fstat(int fd, struct stat& status) noexcept {
-    // The kernel's struct stat on x86-64 is the C library's.
     return static_cast<int>(system_call(SYS_fstat, fd, address(&status)));
 }
 
@@ -197,7 +209,7 @@ int lock_description(int fd, bool wait) noexcept {
     return call(SYS_flock, fd, wait ? LOCK_EX : LOCK_EX | LOCK_NB);
 }
 
-// The kernel's struct flock on x86-64 is the C library's.
+// The kernel's struct flock on 64-bit Linux is the C library's.
 int lock_record(int fd, short type, bool wait) noexcept {
     struct flock lock = turn_lock(type);
     return call(SYS_fcntl, fd, wait ? F_SETLKW : F_SETLK, address(&lock));
