@@ -4,9 +4,11 @@
 // measured at run time, and what stack protection and the standard library's checked builds
 // call when a check fails. The memory functions are each architecture's own.
 #include <cstddef>
-#include <cstring>
 
 extern "C" {
+
+// The architecture's own, with the memory functions.
+int memcmp(const void* left, const void* right, std::size_t size) noexcept;
 
 // A frame whose guard was overwritten ends the process on the spot.
 // NOLINTNEXTLINE(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp): the compiler calls it
@@ -16,7 +18,7 @@ extern "C" {
 
 // clang calls it for a memcmp whose result is only compared with zero.
 int bcmp(const void* left, const void* right, std::size_t size) noexcept {
-    return std::memcmp(left, right, size);
+    return memcmp(left, right, size);
 }
 
 std::size_t strlen(const char* text) noexcept {

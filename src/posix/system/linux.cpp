@@ -22,8 +22,9 @@
 // pread64 and prlimit64 are those calls' names on every architecture; but an offset in one
 // register (pread64, lseek), fcntl's locks of 64-bit offsets (fcntl64 on a 32-bit architecture)
 // and prlimit64's limits as struct rlimit are 64-bit Linux's.
-static_assert(sizeof(long) == 8, "the direct system layer is 64-bit Linux's: a 32-bit architecture "
-                                 "passes an offset in two registers and locks through fcntl64");
+static_assert(sizeof(long) == 8,
+              "the direct system layer is 64-bit Linux's: a 32-bit architecture "
+              "passes an offset in two registers and locks through fcntl64");
 // fstat fills the C library's struct stat, which is the kernel's, field for field, on these
 // architectures; elsewhere it need not be (mips64's is not, and some have statx alone).
 #if !(defined(__x86_64__) || defined(__aarch64__) || (defined(__riscv) && __riscv_xlen == 64) || \

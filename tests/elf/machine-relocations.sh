@@ -20,7 +20,7 @@ machine_relocations() {
             ;;
         *)
             echo "$1: no relocation types for its machine (${machine:-none named}) in" \
-                "tests/elf/machine-relocations: add its row there" >&2
+                "tests/elf/machine-relocations.sh: add its row there" >&2
             exit 1
             ;;
     esac
