@@ -103,7 +103,7 @@ TEST(StartUp, LeavesRelocatedDataReadOnlyAndNoPageWritableAndExecutable) {
     const auto bias =
         static_cast<std::uintptr_t>(auxiliary_entry(program.pid(), AT_ENTRY) - file.header.e_entry);
     // Of the size the kernel maps, which some architectures let it choose.
-    const std::uintptr_t page_size = auxiliary_entry(program.pid(), AT_PAGESZ);
+    const std::uint64_t page_size = auxiliary_entry(program.pid(), AT_PAGESZ);
     ASSERT_NE(page_size, 0U) << "the kernel gave no page size";
 
     for (const mapping& entry : mappings) {
@@ -118,10 +118,10 @@ TEST(StartUp, LeavesRelocatedDataReadOnlyAndNoPageWritableAndExecutable) {
         }
         has_relro = true;
         // The whole pages of the segment, as a loader protects them.
-        const std::uintptr_t first = (bias + header.p_vaddr) & ~(page_size - 1);
-        const std::uintptr_t last = (bias + header.p_vaddr + header.p_memsz) & ~(page_size - 1);
+        const std::uint64_t first = (bias + header.p_vaddr) & ~(page_size - 1);
+        const std::uint64_t last = (bias + header.p_vaddr + header.p_memsz) & ~(page_size - 1);
         ASSERT_LT(first, last) << "RELRO covers no whole page";
-        for (std::uintptr_t page = first; page < last; page += page_size) {
+        for (std::uint64_t page = first; page < last; page += page_size) {
             bool mapped_read_only = false;
             for (const mapping& entry : mappings) {
                 if (entry.start <= page && page < entry.end) {
