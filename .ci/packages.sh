@@ -18,8 +18,8 @@ debian_package_needs=(dpkg-dev debhelper lintian blhc)
 # package() under fakeroot.
 rpm_arch_package_needs=(rpm rpmlint makepkg pacman-package-manager libarchive-tools fakeroot)
 # The toolchains for other systems come without the packages they recommend. GoogleTest is
-# built from Debian's sources for each target.
-platforms_needs=(googletest qemu-user-static)
+# built from Debian's sources for each target; jq reads a cross build's compile commands.
+platforms_needs=(googletest qemu-user-static jq)
 # Each Linux architecture's cross compiler, by the preset that builds with it.
 declare -A cross_compiler_needs=(
     [cross-i386]=g++-i686-linux-gnu
