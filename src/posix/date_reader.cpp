@@ -3,8 +3,8 @@
 // file; a datagram is looked at whole) without consuming it, by the means the kind of input
 // offers: a read at an offset of a file, a copy of a pipe's bytes, a peek at a socket, past the
 // datagrams looked at where the socket has a peek offset; the date is consumed in one step once
-// it is settled, and what it did not need stays. A terminal is read
-// one byte at a time, to the end of the date's line and no further.
+// it is settled, and what it did not need stays. A terminal is read one byte at a time, to the
+// end of the date's line and no further.
 #include "date_reader.hpp"
 
 #include "date_reader_loop.hpp"
