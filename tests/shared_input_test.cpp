@@ -462,9 +462,7 @@ struct holder_and_waiter {
 // Whether the run's reading holds what it looked at for its next look, rather than consuming
 // each look: the POSIX-only layer has no wait for bytes past those a socket holds, and no peek
 // offset to step past a datagram with.
-bool holds_its_looks(shared_kind /*kind*/) {
-    return pipes_take_turns;
-}
+constexpr bool looks_held = pipes_take_turns;
 
 // A socket's peek offset (SO_PEEK_OFF), -1 where it is switched off.
 int peek_offset(const shared_input& input) {
@@ -505,7 +503,7 @@ bool holds_its_look(const started_run& run, const shared_input& input, shared_ki
 bool waits_past_its_look(const started_run& run, const shared_input& input, shared_kind kind,
                          int held) {
     for (int tries = 0; tries < 500; ++tries) {
-        if (holds_its_looks(kind) ? holds_its_look(run, input, kind, held) && sleeps(run.pid)
+        if (looks_held ? holds_its_look(run, input, kind, held) && sleeps(run.pid)
                                   : queued(input) == 0 && sleeps(run.pid)) {
             return true;
         }
@@ -583,7 +581,7 @@ TEST(SharedInput, ARunKilledWhileItHoldsTheTurnLetsTheNextRunHaveIt) {
         input.close_writer();
         // The holder's date stays whole, but where the POSIX-only layer consumed what it looked at.
         const finished_run waiter = finish(runs.waiter);
-        EXPECT_EQ(waiter.output, answer_for(holds_its_looks(kind) ? "1" : "2"));
+        EXPECT_EQ(waiter.output, answer_for(looks_held ? "1" : "2"));
         EXPECT_EQ(waiter.status, 0);
     }
 }
@@ -695,12 +693,12 @@ TEST(SharedInput, ThePeekOffsetIsPutBackBeforeTheNextRunHasTheTurn) {
         consumed = queued(input) == 7;
         std::this_thread::sleep_for(2ms);
     }
-    ASSERT_TRUE(consumed) << "the holder did not consume its date";
+    if (!consumed) {
+        ASSERT_NE(finish(holder).status, 127) << "strace is needed: apt-get install strace";
+        FAIL() << "the holder did not consume its date";
+    }
     const finished_run next = finish(start_run(input));
     const finished_run first = finish(holder);
-    if (first.status == 127) {
-        FAIL() << "strace is needed: apt-get install strace";
-    }
     EXPECT_EQ(first.output, answer_for("1"));
     EXPECT_EQ(next.output, answer_for("2"));
     // 12, less the holder's 5 bytes and the next run's 6.
@@ -715,12 +713,13 @@ TEST(SharedInput, ThePeekOffsetIsPutBackBeforeTheNextRunHasTheTurn) {
 // is a datagram of its own, with an empty one after the first, so that the run has stepped past
 // every one of them when it is killed.
 TEST(SharedInput, ARunKilledPartWayThroughItsDateLeavesTheDateWhole) {
+    if (!looks_held) {
+        GTEST_SKIP() << "skipped, because the POSIX-only layer consumes a socket's looks (the "
+                        "README says what a kill costs there)";
+    }
     const std::string date = "12/25/14";
     constexpr std::size_t a_full_look = std::size_t{64} * 1024;  // and a pipe's default size
     for (const shared_kind kind : kinds_taking_turns()) {
-        if (!holds_its_looks(kind)) {
-            continue;  // the POSIX-only layer consumes a socket's looks: the README says
-        }
         for (const auto& [signal, fills_a_look] :
              {std::pair{SIGKILL, false}, {SIGTERM, false}, {SIGKILL, true}}) {
             if (fills_a_look && carries_datagrams(kind)) {
