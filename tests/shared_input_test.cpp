@@ -699,7 +699,8 @@ TEST(SharedInput, ThePeekOffsetIsPutBackBeforeTheNextRunHasTheTurn) {
     }
     const finished_run next = finish(start_run(input));
     const finished_run first = finish(holder);
-    EXPECT_EQ(first.output, answer_for("1"));
+    // A leak checker cannot work under strace, and says so after the answer.
+    EXPECT_TRUE(first.output.starts_with(answer_for("1"))) << first.output;
     EXPECT_EQ(next.output, answer_for("2"));
     // 12, less the holder's 5 bytes and the next run's 6.
     EXPECT_EQ(peek_offset(input), 1);
