@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
 // The kernel's behaviour that the reader depends on, modelled for one process: a read of a
 // packet-mode pipe gives at most one packet and drops what does not fit, tee(2) copies packets
-// as packets, a datagram socket's peek offset steps past whole datagrams, a canonical terminal gives at most one line per read, and a reader that finds a
-// pipe, socket or terminal empty waits until its writer writes again. Another run reads a pipe
-// or socket whenever this one holds no turn at it, unless the turn was refused to both.
+// as packets, a datagram socket's peek offset steps past whole datagrams, a canonical terminal
+// gives at most one line per read, and a reader that finds a pipe, socket or terminal empty waits
+// until its writer writes again. Another run reads a pipe or socket whenever this one holds no turn
+// at it, unless the turn was refused to both.
 #include "simulated_system.hpp"
 
 #include "system/line_ends.hpp"
@@ -83,7 +84,7 @@ struct simulation {
     int peek_offset = -1;
     std::size_t datagrams_read = 0;
     std::set<std::size_t> empty_peeked;
-    std::size_t calls_made = 0;  // by the run now reading
+    std::size_t calls_made = 0;      // by the run now reading
     bool reading_datagrams = false;  // the last call read a datagram
     std::jmp_buf* death = nullptr;
 };
@@ -217,11 +218,10 @@ ssize_t read_input(void* buffer, std::size_t size, std::size_t most) {
         case simulated_input::socket:
             // Where the run may be killed, a read takes all it asks for that is there, as a
             // socket's does with nothing to wait for: a short one would split the consume.
-            return input_ready()
-                       ? give(buffer, consume_input(world.plan.killed_before_call != 0
-                                                              ? size
-                                                              : std::min(size, most)))
-                       : 0;
+            return input_ready() ? give(buffer, consume_input(world.plan.killed_before_call != 0
+                                                                  ? size
+                                                                  : std::min(size, most)))
+                                 : 0;
         case simulated_input::terminal: {
             if (!input_ready()) {
                 return 0;
@@ -540,8 +540,7 @@ int take_turn(int fd, mode_t type, turn& taken) noexcept {
 
 int step_past_datagrams(int fd, turn& held_turn, std::size_t held) noexcept {
     system_call();
-    if (fd != STDIN_FILENO || !is_datagram_socket() || !world.plan.peek_offset ||
-        !held_turn.held) {
+    if (fd != STDIN_FILENO || !is_datagram_socket() || !world.plan.peek_offset || !held_turn.held) {
         return -ENOPROTOOPT;
     }
     world.peek_offset = static_cast<int>(held);

@@ -493,8 +493,7 @@ bool has_a_watch(int pid) {
 
 // Whether the run holds what it looked at: on its watch of the input, or at a datagram socket
 // with its peek offset past the `held` bytes of the datagrams.
-bool holds_its_look(const started_run& run, const shared_input& input, shared_kind kind,
-                    int held) {
+bool holds_its_look(const started_run& run, const shared_input& input, shared_kind kind, int held) {
     return carries_datagrams(kind) ? peek_offset(input) == held : has_a_watch(run.pid);
 }
 
@@ -504,7 +503,7 @@ bool waits_past_its_look(const started_run& run, const shared_input& input, shar
                          int held) {
     for (int tries = 0; tries < 500; ++tries) {
         if (looks_held ? holds_its_look(run, input, kind, held) && sleeps(run.pid)
-                                  : queued(input) == 0 && sleeps(run.pid)) {
+                       : queued(input) == 0 && sleeps(run.pid)) {
             return true;
         }
         std::this_thread::sleep_for(10ms);
@@ -686,8 +685,8 @@ TEST(SharedInput, ThePeekOffsetIsPutBackBeforeTheNextRunHasTheTurn) {
     ASSERT_EQ(::setsockopt(input.read, SOL_SOCKET, SO_PEEK_OFF, &offset, sizeof offset), 0);
     send_piece(input, "1/1/1\n1/1/2\n");
     // The first setsockopt switches the offset off as the turn is taken; the second puts it back.
-    const started_run holder = start_run(
-        input, {{"strace", "-o", "/dev/null", "-e", "inject=setsockopt:delay_enter=500000:when=2"}});
+    const started_run holder = start_run(input, {{"strace", "-o", "/dev/null", "-e",
+                                                  "inject=setsockopt:delay_enter=500000:when=2"}});
     bool consumed = false;
     for (int tries = 0; tries < 500 && !consumed; ++tries) {
         consumed = queued(input) == 7;

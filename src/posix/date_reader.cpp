@@ -117,8 +117,8 @@ input_source open_source(int fd, const struct stat& status, sys::turn& turn) noe
         return file;
     }
     if (S_ISSOCK(status.st_mode)) {
-        input_source socket{fd, sys::carries_datagrams(fd) ? input_kind::datagrams
-                                                           : input_kind::stream_socket};
+        input_source socket{
+            fd, sys::carries_datagrams(fd) ? input_kind::datagrams : input_kind::stream_socket};
         socket.turn = &turn;
         return socket;
     }
@@ -278,9 +278,9 @@ read_step look_at_datagram(input_source& source, std::span<char> buffer) noexcep
 bool steps_past_datagrams(input_source& source) noexcept {
     if (!source.step_tried) {
         source.step_tried = true;
-        source.steps = source.turn != nullptr && source.turn->held &&
-                       sys::step_past_datagrams(source.fd, *source.turn,
-                                                source.datagram_bytes) == 0;
+        source.steps =
+            source.turn != nullptr && source.turn->held &&
+            sys::step_past_datagrams(source.fd, *source.turn, source.datagram_bytes) == 0;
     }
     return source.steps;
 }
