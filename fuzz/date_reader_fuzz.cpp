@@ -3,8 +3,8 @@
 // interrupted and not-ready calls anywhere, and another run reading a pipe or socket wherever
 // this one holds no turn at it: the reader must give the date that the scanner finds in the whole
 // input, and leave the next reader exactly what the kind of input allows. A run killed between
-// two system calls at a file, a copied pipe or a stream socket must leave its date whole or
-// consume it whole, and the next run then reads what it left.
+// two system calls at a file, a copied pipe, a stream socket or a datagram socket with a peek
+// offset must leave its date whole or consume it whole, and the next run then reads what it left.
 #include "date_reader.hpp"
 #include "date_scanner.hpp"
 #include "scanf_oracle.hpp"
@@ -30,8 +30,9 @@ bool keeps_dates_whole(const simulation_plan& plan) {
             return true;
         case simulated_input::pipe:
             return plan.descriptors_spare && plan.tee_allowed;
-        case simulated_input::packet_pipe:
         case simulated_input::datagram_socket:
+            return plan.peek_offset;
+        case simulated_input::packet_pipe:
         case simulated_input::terminal:
             break;
     }
@@ -46,6 +47,9 @@ simulation_plan plan_from(FuzzedDataProvider& data) {
     if (plan.kind == simulated_input::terminal) {
         plan.terminal_raw = data.ConsumeBool();
         plan.terminal_eol = data.ConsumeIntegral<char>();
+    }
+    if (plan.kind == simulated_input::datagram_socket) {
+        plan.peek_offset = data.ConsumeBool();
     }
     std::string input = data.ConsumeRandomLengthString(longest_input);
     while (!input.empty()) {
@@ -156,6 +160,20 @@ void check_reading(const simulation_plan& plan, const std::string& input, const 
     }
 }
 
+// The plan as the next run finds it, once the first `consumed` bytes of the writes have gone:
+// whole writes, as a killed run leaves them.
+simulation_plan writes_left(simulation_plan plan, std::size_t consumed) {
+    std::size_t gone = 0;
+    while (gone < plan.writes.size() && consumed >= plan.writes[gone].size() &&
+           (consumed != 0 || plan.writes[gone].empty())) {
+        consumed -= plan.writes[gone++].size();
+    }
+    const auto whole = static_cast<std::ptrdiff_t>(gone);
+    plan.writes.erase(plan.writes.begin(), plan.writes.begin() + whole);
+    plan.pause_after.erase(plan.pause_after.begin(), plan.pause_after.begin() + whole);
+    return plan;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -179,10 +197,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     // Killed, the run has consumed its whole date or none of it; the next run reads the rest.
     const std::string left = unread_input();
-    if (left != input && left != input.substr(scan_date(input).taken)) {
+    if (left != input &&
+        left != input.substr(next_reader_starts(plan, input, scan_date(input).taken))) {
         report(plan, input, "a killed run left \"" + printable(left) + "\": part of its date");
     }
     const run_outcome next = run_reader();
-    check_reading(plan, left, next.read);
+    check_reading(writes_left(plan, input.size() - left.size()), left, next.read);
     return 0;
 }

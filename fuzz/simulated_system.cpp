@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
 // The kernel's behaviour that the reader depends on, modelled for one process: a read of a
 // packet-mode pipe gives at most one packet and drops what does not fit, tee(2) copies packets
-// as packets, a canonical terminal gives at most one line per read, and a reader that finds a
-// pipe, socket or terminal empty waits until its writer writes again. Another run reads a pipe
-// or socket whenever this one holds no turn at it, unless the turn was refused to both.
+// as packets, a datagram socket's peek offset steps past whole datagrams, a canonical terminal
+// gives at most one line per read, and a reader that finds a pipe, socket or terminal empty waits
+// until its writer writes again. Another run reads a pipe or socket whenever this one holds no turn
+// at it, unless the turn was refused to both.
 #include "simulated_system.hpp"
 
 #include "system/line_ends.hpp"
@@ -16,7 +17,9 @@
 #include <cstring>
 #include <deque>
 #include <optional>
+#include <set>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -75,7 +78,14 @@ struct simulation {
     channel copy;   // the pipe that tee(2) copies into
     bool turn_held = false;
     bool turn_refused = false;
-    std::size_t calls_made = 0;  // by the run now reading
+    // A datagram socket's peek offset (-1: off), the datagrams read so far, and those of them,
+    // counted from the first written, that are empty and were peeked: a peek at an offset steps
+    // past those, as Linux's does.
+    int peek_offset = -1;
+    std::size_t datagrams_read = 0;
+    std::set<std::size_t> empty_peeked;
+    std::size_t calls_made = 0;      // by the run now reading
+    bool reading_datagrams = false;  // the last call read a datagram
     std::jmp_buf* death = nullptr;
 };
 
@@ -86,9 +96,15 @@ simulation world;  // the one system, which every call of the interface asks
     std::abort();
 }
 
-// Each call that the run makes may be the one it is killed before, as the plan says.
-void system_call() {
-    if (++world.calls_made == world.plan.killed_before_call && world.death != nullptr) {
+// Each call that the run makes may be the one it is killed before, as the plan says. The reads
+// that consume a date's datagrams, one each, follow one another with nothing to wait for (the
+// plan's interrupted and not-ready reads aside): a kill that would come among them comes after
+// them (the README says what such a kill costs).
+void system_call(bool reads_a_datagram = false) {
+    const bool among_reads = reads_a_datagram && world.reading_datagrams;
+    world.reading_datagrams = reads_a_datagram;
+    if (++world.calls_made >= world.plan.killed_before_call && world.plan.killed_before_call != 0 &&
+        !among_reads && world.death != nullptr) {
         // NOLINTNEXTLINE(cert-err52-cpp): the reader is noexcept, as it is to a signal
         std::longjmp(*world.death, 1);
     }
@@ -131,10 +147,25 @@ bool has_turns() {
     return false;
 }
 
+bool is_datagram_socket() {
+    return world.plan.kind == simulated_input::datagram_socket;
+}
+
+// Consumes up to `size` bytes of the input; a datagram's read lowers the peek offset by its
+// length.
+std::string consume_input(std::size_t size) {
+    if (is_datagram_socket() && !world.input.empty()) {
+        const auto length = static_cast<int>(world.input.writes.front().size());
+        world.peek_offset = world.peek_offset < 0 ? -1 : std::max(world.peek_offset - length, 0);
+        world.empty_peeked.erase(world.datagrams_read++);
+    }
+    return world.input.consume(size);
+}
+
 // Another run, whose turn it is while this one holds none, consumes its bytes.
 void another_run_consumes(std::size_t size) {
     if (has_turns() && !world.turn_held && !world.turn_refused && input_ready()) {
-        static_cast<void>(world.input.consume(size));
+        static_cast<void>(consume_input(size));
     }
 }
 
@@ -183,15 +214,14 @@ ssize_t read_input(void* buffer, std::size_t size, std::size_t most) {
         case simulated_input::pipe:
         case simulated_input::packet_pipe:
         case simulated_input::datagram_socket:
-            return input_ready() ? give(buffer, world.input.consume(size)) : 0;
+            return input_ready() ? give(buffer, consume_input(size)) : 0;
         case simulated_input::socket:
             // Where the run may be killed, a read takes all it asks for that is there, as a
             // socket's does with nothing to wait for: a short one would split the consume.
-            return input_ready()
-                       ? give(buffer, world.input.consume(world.plan.killed_before_call != 0
-                                                              ? size
-                                                              : std::min(size, most)))
-                       : 0;
+            return input_ready() ? give(buffer, consume_input(world.plan.killed_before_call != 0
+                                                                  ? size
+                                                                  : std::min(size, most)))
+                                 : 0;
         case simulated_input::terminal: {
             if (!input_ready()) {
                 return 0;
@@ -206,7 +236,7 @@ ssize_t read_input(void* buffer, std::size_t size, std::size_t most) {
             const std::size_t line = world.plan.terminal_raw || line_end == front.end()
                                          ? front.size()
                                          : static_cast<std::size_t>(line_end - front.begin()) + 1;
-            return give(buffer, world.input.consume(std::min(size, line)));
+            return give(buffer, consume_input(std::min(size, line)));
         }
     }
     return -EBADF;
@@ -262,7 +292,7 @@ std::string unread_input() {
 namespace sys {
 
 ssize_t read(int fd, void* buffer, std::size_t size) noexcept {
-    system_call();
+    system_call(fd == STDIN_FILENO && is_datagram_socket());
     if (fd == copy_read_end) {
         if (world.copy.empty()) {
             impossible("reads an empty copy pipe, which would wait for ever");
@@ -310,15 +340,47 @@ ssize_t peek(int fd, void* buffer, std::size_t size) noexcept {
 
 ssize_t peek_datagram(int fd, void* buffer, std::size_t size) noexcept {
     system_call();
-    if (fd != STDIN_FILENO || world.plan.kind != simulated_input::datagram_socket) {
+    if (fd != STDIN_FILENO || !is_datagram_socket()) {
         return -ENOTSOCK;
     }
     if (const std::optional<ssize_t> stopped = fault_or_end()) {
         return *stopped;
     }
-    const std::string& datagram = world.input.writes.front();
-    give(buffer, datagram.substr(0, size));
-    return static_cast<ssize_t>(datagram.size());
+    // At an offset, the datagrams it covers are stepped past, and empty ones that were peeked;
+    // where it goes past all that came, the peek waits for the writer.
+    for (;;) {
+        std::size_t index = 0;
+        std::size_t within = 0;
+        if (world.peek_offset >= 0) {
+            auto offset = static_cast<std::size_t>(world.peek_offset);
+            for (; index < world.input.writes.size(); ++index) {
+                const std::size_t length = world.input.writes[index].size();
+                if (offset < length ||
+                    (offset == 0 && !world.empty_peeked.contains(world.datagrams_read + index))) {
+                    break;
+                }
+                offset -= length;
+            }
+            within = offset;
+        }
+        if (index == world.input.writes.size()) {
+            if (next_writes_arrive()) {
+                continue;
+            }
+            return 0;  // the writer has shut its end
+        }
+        const std::string& datagram = world.input.writes[index];
+        const std::string rest = datagram.substr(within);
+        const std::size_t given = std::min(size, rest.size());
+        give(buffer, rest.substr(0, given));
+        if (datagram.empty()) {
+            world.empty_peeked.insert(world.datagrams_read + index);
+        }
+        if (world.peek_offset >= 0) {
+            world.peek_offset += static_cast<int>(given);
+        }
+        return static_cast<ssize_t>(rest.size());
+    }
 }
 
 // A system whose layer copies no pipe reads pipes as one whose pipes refuse tee(2) does.
@@ -390,11 +452,13 @@ bool carries_datagrams(int fd) noexcept {
     return fd == STDIN_FILENO && world.plan.kind == simulated_input::datagram_socket;
 }
 
-bool datagrams_ended(int fd) noexcept {
+bool datagrams_ended(int fd, std::size_t held) noexcept {
     const bool written_all = world.next_write == world.plan.writes.size();
-    return carries_datagrams(fd) && written_all &&
-           std::ranges::all_of(world.input.writes,
-                               [](const std::string& datagram) { return datagram.empty(); });
+    std::size_t queued = 0;
+    for (const std::string& datagram : world.input.writes) {
+        queued += datagram.size();
+    }
+    return carries_datagrams(fd) && written_all && queued <= held;
 }
 
 bool tells_datagrams_end() noexcept {
@@ -438,7 +502,7 @@ int close(int /*fd*/) noexcept {
 }
 
 int wait_for(int /*fd*/, short /*events*/) noexcept {
-    system_call();
+    system_call(world.reading_datagrams);  // between a consume's reads, as a retry of one
     return 0;  // the writer writes while the reader waits: the next call finds it
 }
 
@@ -469,14 +533,34 @@ int take_turn(int fd, mode_t type, turn& taken) noexcept {
     }
     world.turn_held = true;
     taken.held = true;
+    // A peek offset that an earlier run left is switched off for the turn.
+    taken.peek_offset = std::exchange(world.peek_offset, -1);
     return 0;
 }
 
-void give_turn(int /*fd*/, const turn& taken, std::size_t /*consumed*/) noexcept {
+int step_past_datagrams(int fd, turn& held_turn, std::size_t held) noexcept {
     system_call();
-    if (taken.held) {
-        world.turn_held = false;
+    if (fd != STDIN_FILENO || !is_datagram_socket() || !world.plan.peek_offset || !held_turn.held) {
+        return -ENOPROTOOPT;
     }
+    world.peek_offset = static_cast<int>(held);
+    held_turn.stepped = true;
+    return 0;
+}
+
+void give_turn(int /*fd*/, const turn& taken, std::size_t consumed) noexcept {
+    system_call();
+    if (!taken.held) {
+        return;
+    }
+    // Put back less what the run consumed, as the kernel would have lowered it.
+    if (const int old = taken.peek_offset; old < 0 && taken.stepped) {
+        world.peek_offset = -1;
+    } else if (old >= 0) {
+        world.peek_offset =
+            consumed >= static_cast<std::size_t>(old) ? 0 : old - static_cast<int>(consumed);
+    }
+    world.turn_held = false;
 }
 
 }  // namespace sys

@@ -35,6 +35,9 @@ struct simulation_plan {
     // or raw, handing over a carriage return for Enter.
     bool terminal_raw;
     char terminal_eol;
+    // A datagram socket has a peek offset (SO_PEEK_OFF), as Linux's have, by which the reader
+    // steps past the datagrams it looked at; otherwise it looks at one datagram at a time.
+    bool peek_offset;
     // What happens at each read, tee or peek in turn: 1 mod 4 interrupts it (EINTR), 2 mod 4
     // finds it not ready (EAGAIN); otherwise it goes ahead, a file's or a socket's read giving
     // at most byte / 4 + 1 bytes. At 3 mod 4 another run of the program first consumes

@@ -460,10 +460,18 @@ struct holder_and_waiter {
 };
 
 // Whether the run's reading holds what it looked at for its next look, rather than consuming
-// each look: a datagram goes whole, and the POSIX-only layer has no wait for bytes past those
-// a socket holds.
-bool holds_its_looks(shared_kind kind) {
-    return !carries_datagrams(kind) && pipes_take_turns;
+// each look: the POSIX-only layer has no wait for bytes past those a socket holds, and no peek
+// offset to step past a datagram with.
+constexpr bool looks_held = pipes_take_turns;
+
+// A socket's peek offset (SO_PEEK_OFF), -1 where it is switched off.
+int peek_offset(const shared_input& input) {
+    int offset = -2;
+    socklen_t size = sizeof offset;
+    if (::getsockopt(input.read, SOL_SOCKET, SO_PEEK_OFF, &offset, &size) != 0) {
+        fail_setup("SO_PEEK_OFF");
+    }
+    return offset;
 }
 
 // Whether the process has made its watch of the input, which it makes after a look that found
@@ -483,12 +491,19 @@ bool has_a_watch(int pid) {
     return false;
 }
 
-// Waits until the run has looked at the input and waits for more: it has consumed what it
-// looked at, or holds it and waits on its watch of the input.
-bool waits_past_its_look(const started_run& run, const shared_input& input, shared_kind kind) {
+// Whether the run holds what it looked at: on its watch of the input, or at a datagram socket
+// with its peek offset past the `held` bytes of the datagrams.
+bool holds_its_look(const started_run& run, const shared_input& input, shared_kind kind, int held) {
+    return carries_datagrams(kind) ? peek_offset(input) == held : has_a_watch(run.pid);
+}
+
+// Waits until the run has looked at the input's `held` bytes and waits for more: it has consumed
+// what it looked at, or holds it and waits past it.
+bool waits_past_its_look(const started_run& run, const shared_input& input, shared_kind kind,
+                         int held) {
     for (int tries = 0; tries < 500; ++tries) {
-        if (holds_its_looks(kind) ? has_a_watch(run.pid) && sleeps(run.pid)
-                                  : queued(input) == 0 && sleeps(run.pid)) {
+        if (looks_held ? holds_its_look(run, input, kind, held) && sleeps(run.pid)
+                       : queued(input) == 0 && sleeps(run.pid)) {
             return true;
         }
         std::this_thread::sleep_for(10ms);
@@ -497,9 +512,11 @@ bool waits_past_its_look(const started_run& run, const shared_input& input, shar
 }
 
 holder_and_waiter holder_and_waiter_on(shared_input& input, shared_kind kind) {
-    send_piece(input, "\n1/1/1");
+    const std::string looked = "\n1/1/1";
+    send_piece(input, looked);
     holder_and_waiter runs{start_run(input), {}};
-    EXPECT_TRUE(waits_past_its_look(runs.holder, input, kind)) << "the holder did not look";
+    EXPECT_TRUE(waits_past_its_look(runs.holder, input, kind, static_cast<int>(looked.size())))
+        << "the holder did not look";
     runs.waiter = start_run(input);
     EXPECT_TRUE(sleeps(runs.waiter.pid));
     // A slow start-up (under an emulator) may sleep on its way to the turn.
@@ -561,9 +578,9 @@ TEST(SharedInput, ARunKilledWhileItHoldsTheTurnLetsTheNextRunHaveIt) {
         EXPECT_EQ(finish(runs.holder).status, 128 + SIGKILL);
         send_piece(input, "\n1/1/2\n");
         input.close_writer();
-        // The holder's date stays whole, but for the datagram it had looked at (the README says).
+        // The holder's date stays whole, but where the POSIX-only layer consumed what it looked at.
         const finished_run waiter = finish(runs.waiter);
-        EXPECT_EQ(waiter.output, answer_for(holds_its_looks(kind) ? "1" : "2"));
+        EXPECT_EQ(waiter.output, answer_for(looks_held ? "1" : "2"));
         EXPECT_EQ(waiter.status, 0);
     }
 }
@@ -604,63 +621,129 @@ const std::string answer_for_christmas = "Dated this 25th day of December, 2014.
 
 // Another program's peek offset on the socket would make a peek start past unconsumed bytes:
 // the run switches it off, and puts it back lowered by what it consumed, as the kernel lowers it
-// at a read, never below 0; one switched off stays so.
+// at a read, never below 0; one switched off stays so. At a datagram socket the run sets an
+// offset of its own to step past the datagrams of a date split across them, and puts back the
+// other program's all the same.
 TEST(SharedInput, APeekOffsetOnTheSocketIsPutBackLessWhatTheRunConsumed) {
     if (!pipes_take_turns) {
         GTEST_SKIP() << "skipped, because POSIX defines no peek offset for the POSIX-only layer";
     }
     const struct {
-        std::string_view date;  // consumed whole, and what follows stays
+        std::string date;  // consumed whole, and what follows stays
         std::string answer;
     } dates[] = {
         {"1/1/1", answer_for("1")},
         {"12/25/14", answer_for_christmas},
     };
-    for (const int offset : {-1, 0, 5, 12}) {
-        for (const auto& row : dates) {
-            SCOPED_TRACE(std::string(row.date) + " with the offset at " + std::to_string(offset));
-            shared_input input;
-            make(input, shared_kind::unix_stream);
-            if (::setsockopt(input.read, SOL_SOCKET, SO_PEEK_OFF, &offset, sizeof offset) != 0) {
-                GTEST_SKIP() << "skipped, because the socket takes no peek offset here";
+    const std::string next = "8/1/20\n";
+    for (const shared_kind kind :
+         {shared_kind::unix_stream, shared_kind::datagrams, shared_kind::packets}) {
+        for (const int offset : {-1, 0, 5, 12}) {
+            for (const auto& row : dates) {
+                SCOPED_TRACE(std::string(name_of(kind)) + ": " + row.date + " with the offset at " +
+                             std::to_string(offset));
+                shared_input input;
+                make(input, kind);
+                if (::setsockopt(input.read, SOL_SOCKET, SO_PEEK_OFF, &offset, sizeof offset) !=
+                    0) {
+                    GTEST_SKIP() << "skipped, because the socket takes no peek offset here";
+                }
+                // A datagram's line break goes with it.
+                const std::size_t consumed =
+                    row.date.size() + static_cast<std::size_t>(carries_datagrams(kind));
+                if (carries_datagrams(kind)) {
+                    send_piece(input, row.date.substr(0, row.date.size() - 1));
+                    send_piece(input, row.date.substr(row.date.size() - 1) + "\n");
+                    send_piece(input, next);
+                } else {
+                    send_piece(input, row.date + "\n" + next);
+                }
+                input.close_writer();
+                const finished_run run = finish(start_run(input));
+                EXPECT_EQ(run.output, row.answer);
+                EXPECT_EQ(peek_offset(input),
+                          offset < 0 ? -1 : std::max(offset - static_cast<int>(consumed), 0));
+                EXPECT_EQ(unread(input), carries_datagrams(kind) ? next : "\n" + next);
             }
-            send_piece(input, std::string(row.date) + "\n8/1/20\n");
-            input.close_writer();
-            const finished_run run = finish(start_run(input));
-            EXPECT_EQ(run.output, row.answer);
-            int now = -2;
-            socklen_t size = sizeof now;
-            ASSERT_EQ(::getsockopt(input.read, SOL_SOCKET, SO_PEEK_OFF, &now, &size), 0);
-            const int consumed = static_cast<int>(row.date.size());
-            EXPECT_EQ(now, offset < 0 ? -1 : std::max(offset - consumed, 0));
-            EXPECT_EQ(unread(input), "\n8/1/20\n");
         }
     }
+}
+
+// The offset is put back before the turn is given up: the next run takes it as it finds it, the
+// moment it has the turn. strace holds the holder in its call that puts the offset back, while
+// the next run waits for the turn.
+TEST(SharedInput, ThePeekOffsetIsPutBackBeforeTheNextRunHasTheTurn) {
+    if (!pipes_take_turns) {
+        GTEST_SKIP() << "skipped, because POSIX defines no peek offset for the POSIX-only layer";
+    }
+    if (program_is_emulated) {
+        GTEST_SKIP() << "skipped, because strace would see the emulator's calls";
+    }
+    shared_input input;
+    make(input, shared_kind::unix_stream);
+    constexpr int offset = 12;
+    ASSERT_EQ(::setsockopt(input.read, SOL_SOCKET, SO_PEEK_OFF, &offset, sizeof offset), 0);
+    send_piece(input, "1/1/1\n1/1/2\n");
+    // The first setsockopt switches the offset off as the turn is taken; the second puts it back.
+    const started_run holder = start_run(input, {{"strace", "-o", "/dev/null", "-e",
+                                                  "inject=setsockopt:delay_enter=500000:when=2"}});
+    bool consumed = false;
+    for (int tries = 0; tries < 500 && !consumed; ++tries) {
+        consumed = queued(input) == 7;
+        std::this_thread::sleep_for(2ms);
+    }
+    if (!consumed) {
+        ASSERT_NE(finish(holder).status, 127) << "strace is needed: apt-get install strace";
+        FAIL() << "the holder did not consume its date";
+    }
+    const finished_run next = finish(start_run(input));
+    const finished_run first = finish(holder);
+    // A leak checker cannot work under strace, and says so after the answer.
+    EXPECT_TRUE(first.output.starts_with(answer_for("1"))) << first.output;
+    EXPECT_EQ(next.output, answer_for("2"));
+    // 12, less the holder's 5 bytes and the next run's 6.
+    EXPECT_EQ(peek_offset(input), 1);
+    EXPECT_EQ(unread(input), "\n");
 }
 
 // A run killed while it waits for the rest of its date, by a signal it does not catch, has
 // consumed none of it: for every cut of the date (after each of its bytes) the next run answers
 // the whole date. Also where blanks before the date fill the input and the look with the part
-// written: the blanks may go, the part may not.
+// written: the blanks may go, the part may not. At a datagram socket each byte before the cut
+// is a datagram of its own, with an empty one after the first, so that the run has stepped past
+// every one of them when it is killed.
 TEST(SharedInput, ARunKilledPartWayThroughItsDateLeavesTheDateWhole) {
+    if (!looks_held) {
+        GTEST_SKIP() << "skipped, because the POSIX-only layer consumes a socket's looks (the "
+                        "README says what a kill costs there)";
+    }
     const std::string date = "12/25/14";
     constexpr std::size_t a_full_look = std::size_t{64} * 1024;  // and a pipe's default size
     for (const shared_kind kind : kinds_taking_turns()) {
-        if (!holds_its_looks(kind)) {
-            continue;  // a datagram looked at goes whole: the README says what a kill costs
-        }
         for (const auto& [signal, fills_a_look] :
              {std::pair{SIGKILL, false}, {SIGTERM, false}, {SIGKILL, true}}) {
+            if (fills_a_look && carries_datagrams(kind)) {
+                continue;  // blanks and the date's part in one datagram go together
+            }
             int whole = 0;
             for (std::size_t cut = 1; cut <= date.size(); ++cut) {
                 SCOPED_TRACE(std::string(name_of(kind)) + ", " + ::strsignal(signal) + ", after " +
                              (fills_a_look ? "blanks and " : "") + date.substr(0, cut));
                 shared_input input;
                 make(input, kind);
-                send_piece(input, std::string(fills_a_look ? a_full_look - cut : 0, '\n') +
-                                      date.substr(0, cut));
+                if (carries_datagrams(kind)) {
+                    for (std::size_t byte = 0; byte < cut; ++byte) {
+                        send_piece(input, date.substr(byte, 1));
+                        if (byte == 0) {
+                            send_piece(input, "");
+                        }
+                    }
+                } else {
+                    send_piece(input, std::string(fills_a_look ? a_full_look - cut : 0, '\n') +
+                                          date.substr(0, cut));
+                }
                 const started_run killed = start_run(input);
-                EXPECT_TRUE(waits_past_its_look(killed, input, kind));
+                EXPECT_TRUE(waits_past_its_look(killed, input, kind, static_cast<int>(cut)));
                 ::kill(killed.pid, signal);
                 EXPECT_EQ(finish(killed).status, 128 + signal);
                 send_piece(input, date.substr(cut) + "\n");

@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
 // Input is looked at 2 KiB at first, then in growing looks up to 64 KiB at a time (256 KiB of a
 // file; a datagram is looked at whole) without consuming it, by the means the kind of input
-// offers: a read at an offset of a file, a copy of a pipe's bytes, a peek at a socket; the date
-// is consumed in one step once it is settled, and what it did not need stays. A terminal is read
-// one byte at a time, to the end of the date's line and no further.
+// offers: a read at an offset of a file, a copy of a pipe's bytes, a peek at a socket, past the
+// datagrams looked at where the socket has a peek offset; the date is consumed in one step once
+// it is settled, and what it did not need stays. A terminal is read one byte at a time, to the
+// end of the date's line and no further.
 #include "date_reader.hpp"
 
 #include "date_reader_loop.hpp"
@@ -48,6 +49,12 @@ struct input_source {
     int watch = -1;
     std::size_t consumed = 0;   // bytes consumed from the input
     std::size_t last_look = 0;  // the size of the last look that may grow, 0 before the first
+    // A datagram socket's: the turn held at it, the bytes of the datagrams looked at and not
+    // consumed, and whether the looks step past those (a peek offset), tried once.
+    sys::turn* turn = nullptr;
+    std::size_t datagram_bytes = 0;
+    bool step_tried = false;
+    bool steps = false;
 };
 
 // Not on the stack, as the look's buffer: the input's front, looked at again, and what a
@@ -98,7 +105,7 @@ int take_turn_at(int fd, mode_t type, sys::turn& turn) noexcept {
     return taken;
 }
 
-input_source open_source(int fd, const struct stat& status) noexcept {
+input_source open_source(int fd, const struct stat& status, sys::turn& turn) noexcept {
     // Only a character device can be a terminal; other kinds skip the question.
     if (sys::line_ends ends{}; S_ISCHR(status.st_mode) && sys::terminal_line_ends(fd, ends) == 0) {
         return {fd, input_kind::terminal, -1, -1, ends};
@@ -110,7 +117,10 @@ input_source open_source(int fd, const struct stat& status) noexcept {
         return file;
     }
     if (S_ISSOCK(status.st_mode)) {
-        return {fd, sys::carries_datagrams(fd) ? input_kind::datagrams : input_kind::stream_socket};
+        input_source socket{
+            fd, sys::carries_datagrams(fd) ? input_kind::datagrams : input_kind::stream_socket};
+        socket.turn = &turn;
+        return socket;
     }
     if constexpr (pipes_copied) {
         // A standard stream that is closed may get one of these numbers; the copy is closed
@@ -238,7 +248,7 @@ read_step look_at_pipe(auto& source, std::span<char> buffer, std::size_t held) n
     });
 }
 
-read_step look_at_datagram(const input_source& source, std::span<char> buffer) noexcept {
+read_step look_at_datagram(input_source& source, std::span<char> buffer) noexcept {
     for (bool skipped = false;; skipped = true) {
         const ssize_t size = retrying(source.fd, POLLIN, [&] {
             return sys::peek_datagram(source.fd, buffer.data(), buffer.size());
@@ -249,8 +259,9 @@ read_step look_at_datagram(const input_source& source, std::span<char> buffer) n
         // Where the system cannot tell every end, a second empty datagram in a row ends the
         // input, rather than spin on an end that reads as empty datagrams for ever; what follows
         // them stays.
-        if (size != 0 || sys::datagrams_ended(source.fd) ||
+        if (size != 0 || sys::datagrams_ended(source.fd, 0) ||
             (skipped && !sys::tells_datagrams_end())) {
+            source.datagram_bytes = size > 0 ? static_cast<std::size_t>(size) : 0;
             return step_of(size);
         }
         // An empty datagram says nothing, not even that the input ended: it is consumed and
@@ -258,6 +269,79 @@ read_step look_at_datagram(const input_source& source, std::span<char> buffer) n
         char byte = 0;
         if (const read_step got = read_some(source.fd, {&byte, 1}); got.stop || got.size != 0) {
             return got.stop ? got : stop(read_outcome::consumed_by_another);
+        }
+    }
+}
+
+// Whether the looks step past the datagrams held, rather than consume each one first: only in a
+// turn, where no other run moves the socket's peek offset, and where the socket has one.
+bool steps_past_datagrams(input_source& source) noexcept {
+    if (!source.step_tried) {
+        source.step_tried = true;
+        source.steps =
+            source.turn != nullptr && source.turn->held &&
+            sys::step_past_datagrams(source.fd, *source.turn, source.datagram_bytes) == 0;
+    }
+    return source.steps;
+}
+
+// The next datagram past the `held` bytes that the looks stepped over, into `into`, waiting for
+// one where none has come: in the peek itself, or on the watch where the input does not block
+// (a poll would find the held datagrams ready). 0 at the end; -EAGAIN where nothing can be
+// waited on.
+ssize_t peek_past_held(input_source& source, std::span<char> into, std::size_t held) noexcept {
+    for (;;) {
+        const ssize_t size = sys::peek_datagram(source.fd, into.data(), into.size());
+        if (size != -EAGAIN && size != -EINTR) {
+            return size;
+        }
+        if (size == -EAGAIN) {
+            if (sys::datagrams_ended(source.fd, held)) {
+                return 0;
+            }
+            if (!watches(source)) {
+                return -EAGAIN;
+            }
+            if (const int waited = sys::wait_for_more(source.watch, -1); waited < 0) {
+                return waited;
+            }
+        }
+    }
+}
+
+// The held datagrams can be held no longer: they go before the next look, whole (in packets), and
+// the looks start again at the first datagram not held.
+read_step held_datagrams_go(std::size_t held) noexcept {
+    read_step full = gave(held);
+    full.full = true;
+    full.in_packets = true;
+    return full;
+}
+
+// The input's datagrams from the first held one on, the next after them into `buffer` past the
+// `held` bytes. An empty one is stepped past at the next peek; a second in a row may be one that
+// an older kernel never steps past, and ends the holding.
+read_step look_past_datagrams(input_source& source, std::span<char> buffer,
+                              std::size_t held) noexcept {
+    const std::span<char> into = buffer.subspan(held);
+    for (bool empty_before = false;; empty_before = true) {
+        const ssize_t size = peek_past_held(source, into, held);
+        if (size > static_cast<ssize_t>(into.size())) {
+            // What was cut short moved the offset into it: it starts there again.
+            if (const int set = sys::step_past_datagrams(source.fd, *source.turn, held); set < 0) {
+                return step_of(set);
+            }
+            return held_datagrams_go(held);
+        }
+        if (size > 0 || (size == 0 && sys::datagrams_ended(source.fd, held))) {
+            source.datagram_bytes = held + static_cast<std::size_t>(size);
+            return gave(source.datagram_bytes);
+        }
+        if (size == -EAGAIN || (size == 0 && empty_before)) {
+            return held_datagrams_go(held);
+        }
+        if (size < 0) {
+            return step_of(size);
         }
     }
 }
@@ -324,7 +408,8 @@ read_step look(input_source& source, std::span<char> file_buffer, std::size_t he
                 });
             });
         case input_kind::datagrams:
-            return look_at_datagram(source, buffer);
+            return held != 0 && source.steps ? look_past_datagrams(source, buffer, held)
+                                             : look_at_datagram(source, buffer);
         case input_kind::terminal:
         case input_kind::byte_at_a_time:
             return read_some(source.fd, buffer.first(1));
@@ -349,8 +434,8 @@ read_step check_consumed(const read_step& got, std::span<const char> consumed,
 
 // Whether what the scanner took of each look is consumed before it settles: a source that
 // cannot wait for bytes past those it holds must consume them to wait at an empty input.
-// Elsewhere a look consumes as it reads, or (datagrams) takes the next datagram only once this
-// one is consumed. A full look's bytes go anyway (read_step::full).
+// Elsewhere a look consumes as it reads, or (datagrams without a peek offset) takes the next
+// datagram only once this one is consumed. A full look's bytes go anyway (read_step::full).
 bool consumes_each_look(input_source& source) noexcept {
     switch (source.kind) {
         case input_kind::seekable:
@@ -359,6 +444,7 @@ bool consumes_each_look(input_source& source) noexcept {
         case input_kind::stream_socket:
             return !watches(source);
         case input_kind::datagrams:
+            return !steps_past_datagrams(source);
         case input_kind::terminal:
         case input_kind::byte_at_a_time:
             break;
@@ -369,6 +455,35 @@ bool consumes_each_look(input_source& source) noexcept {
 read_step consumed(input_source& source, const read_step& step) noexcept {
     source.consumed += step.size;
     return step;
+}
+
+// Consumes the datagrams that the first `taken` bytes of those looked at lie in, one read each,
+// each checked against its part of the look; one read gives one datagram whole, so what the date
+// did not need of the last goes too. Where the looks stepped past datagrams, an empty one read
+// where bytes were looked at is one they stepped past (a peek gives an empty datagram once), and
+// goes with them, unless the input has ended.
+read_step consume_datagrams(input_source& source, std::span<const char> looked,
+                            std::size_t taken) noexcept {
+    std::size_t done = 0;
+    while (done < taken) {
+        const read_step got = read_some(source.fd, scratch);
+        if (got.stop) {
+            return got;
+        }
+        source.consumed += got.size;
+        if (got.size == 0 && source.steps && !sys::datagrams_ended(source.fd, 0)) {
+            continue;
+        }
+        const std::span<const char> datagram = std::span(scratch).first(got.size);
+        const std::span<const char> part = source.steps ? looked.subspan(done) : looked;
+        if (got.size == 0 || got.size > part.size() || (!source.steps && got.size != part.size()) ||
+            !std::equal(datagram.begin(), datagram.end(), part.begin())) {
+            return stop(read_outcome::consumed_by_another);
+        }
+        done += got.size;
+    }
+    source.datagram_bytes -= std::min(done, source.datagram_bytes);
+    return gave(done);
 }
 
 // Consumes from the input the bytes, of those looked at, that the scanner took, in one step.
@@ -392,11 +507,7 @@ read_step consume(input_source& source, std::span<const char> looked, std::size_
                             check_consumed(read_fully(source.fd, into), into, looked.first(taken)));
         }
         case input_kind::datagrams:
-            // One read gives one datagram, whole: what the date did not need of it goes too.
-            if (taken == 0) {
-                return gave(0);
-            }
-            return consumed(source, check_consumed(read_some(source.fd, scratch), scratch, looked));
+            return consume_datagrams(source, looked, taken);
         case input_kind::terminal:
         case input_kind::byte_at_a_time:
             return gave(taken);  // consumed as they were read
@@ -436,7 +547,7 @@ read_result read_date(int fd) noexcept {
     if (S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode)) {
         static_cast<void>(take_turn_at(fd, status.st_mode & S_IFMT, turn));
     }
-    input_source source = open_source(fd, status);
+    input_source source = open_source(fd, status, turn);
     // Not on the stack: its limit (ulimit -s) may leave it small, and a large frame would be
     // probed page by page under stack clash protection.
     static std::array<char, file_look_size> buffer;

@@ -251,12 +251,17 @@ bool carries_datagrams(int fd) noexcept {
     return type == SOCK_DGRAM || type == SOCK_SEQPACKET;
 }
 
-// The peer has shut down and nothing is queued: every system that a layer is for counts what a
-// socket holds with FIONREAD, though POSIX does not name it.
-bool datagrams_ended(int fd) noexcept {
+// The peer has shut down and nothing is queued past the bytes held: every system that a layer is
+// for counts what a socket holds with FIONREAD, though POSIX does not name it. Linux counts all
+// of a sequenced-packet socket's datagrams, but only the next of a datagram socket's.
+bool datagrams_ended(int fd, std::size_t held) noexcept {
     const short shut_down = peer_shut_down_event();
     const int events = events_now(fd, static_cast<short>(POLLIN | shut_down));
-    return events > 0 && (events & shut_down) != 0 && queued_bytes(fd) == 0;
+    if (events <= 0 || (events & shut_down) == 0) {
+        return false;
+    }
+    const int queued = queued_bytes(fd);
+    return queued >= 0 && static_cast<std::size_t>(queued) <= held;
 }
 
 // POLLHUP, where it is all there is, says only that both ways are shut.
@@ -308,6 +313,18 @@ int take_turn(int fd, mode_t type, turn& taken) noexcept {
     return 0;
 }
 
+// A peek offset steps past whole datagrams: each peek moves it on by the bytes it gave, past an
+// empty datagram once that was peeked, and each read lowers it by the datagram's length.
+int step_past_datagrams(int fd, turn& held_turn, std::size_t held) noexcept {
+    constexpr std::size_t largest_offset = 0x7fff'ffff;
+    if (!held_turn.held || held > largest_offset) {
+        return -EINVAL;
+    }
+    const int set = set_peek_offset(fd, static_cast<int>(held));
+    held_turn.stepped = held_turn.stepped || set == 0;
+    return set;
+}
+
 void give_turn(int fd, const turn& taken, std::size_t consumed) noexcept {
     if (!taken.held) {
         return;
@@ -316,7 +333,8 @@ void give_turn(int fd, const turn& taken, std::size_t consumed) noexcept {
         close(taken.lock);  // the description's lock goes with its last descriptor
         return;
     }
-    if (taken.peek_offset >= 0) {
+    // Before the unlock: the next run asks for the offset as soon as it has the turn.
+    if (taken.peek_offset >= 0 || taken.stepped) {
         static_cast<void>(set_peek_offset(fd, peek_offset_after(taken.peek_offset, consumed)));
     }
     static_cast<void>(lock_record(fd, F_UNLCK, false));

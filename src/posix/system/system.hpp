@@ -28,9 +28,11 @@ namespace sys {
 [[nodiscard]] bool same_terminal(int a, int b) noexcept;
 // A socket whose bytes come as datagrams (SOCK_DGRAM, SOCK_SEQPACKET), each read giving one.
 [[nodiscard]] bool carries_datagrams(int fd) noexcept;
-// Whether a datagram socket's peer has shut down with nothing left but empty datagrams: a look
-// that finds no bytes is then the end of the input, not an empty datagram.
-[[nodiscard]] bool datagrams_ended(int fd) noexcept;
+// Whether a datagram socket's peer has shut down with nothing left past the first `held` bytes
+// but empty datagrams: a look there that finds no bytes is then the end of the input, not an
+// empty datagram. Where the system counts only the next datagram's bytes (SOCK_DGRAM), any end
+// past held bytes is taken for the end.
+[[nodiscard]] bool datagrams_ended(int fd, std::size_t held) noexcept;
 // Whether datagrams_ended tells every end: where it cannot (a socket shut down for reading, or
 // by a writer that keeps its end open), such an end looks like empty datagrams without end.
 [[nodiscard]] bool tells_datagrams_end() noexcept;
@@ -72,10 +74,16 @@ struct turn {
     int lock = -1;         // a descriptor of the run's own that holds it, where one is needed
     int peek_offset = -1;  // a socket's peek offset, switched off while the turn is held
     bool held = false;
+    bool stepped = false;  // the run set the socket's peek offset, to step past datagrams
 };
 // Waits for the turn at `fd`, a pipe, FIFO or socket by `type` (S_IFIFO, S_IFSOCK); 0, or minus
 // the error number where no turn can be had, and `taken` is then not held.
 [[nodiscard]] int take_turn(int fd, mode_t type, turn& taken) noexcept;
+// During a turn at a datagram socket, makes each peek_datagram give the datagram after the last
+// one peeked, starting past the first `held` bytes (SO_PEEK_OFF), so that the datagrams looked
+// at stay queued; the turn's end puts the offset back. 0, or minus the error number where the
+// socket has no such offset: the datagrams are then looked at one at a time.
+[[nodiscard]] int step_past_datagrams(int fd, turn& held_turn, std::size_t held) noexcept;
 // Gives up a turn that `take_turn` gave, putting back what it changed, after the run consumed
 // `consumed` bytes; one not held is nothing.
 void give_turn(int fd, const turn& taken, std::size_t consumed) noexcept;
