@@ -459,10 +459,29 @@ struct holder_and_waiter {
     started_run waiter;
 };
 
+// Whether a socket's peek offset can be set here: qemu's user-mode emulation refuses it.
+bool peek_offsets_settable() {
+    static const bool settable = [] {
+        std::array<int, 2> ends{};
+        if (::socketpair(AF_UNIX, SOCK_DGRAM, 0, ends.data()) != 0) {
+            fail_setup("socketpair");
+        }
+        const int offset = 0;
+        const bool set =
+            ::setsockopt(ends[0], SOL_SOCKET, SO_PEEK_OFF, &offset, sizeof offset) == 0;
+        ::close(ends[0]);
+        ::close(ends[1]);
+        return set;
+    }();
+    return settable;
+}
+
 // Whether the run's reading holds what it looked at for its next look, rather than consuming
-// each look: the POSIX-only layer has no wait for bytes past those a socket holds, and no peek
-// offset to step past a datagram with.
-constexpr bool looks_held = pipes_take_turns;
+// each look: the POSIX-only layer has no wait for bytes past those a socket holds, and where no
+// peek offset can be set there is none to step past a datagram with.
+bool looks_held(shared_kind kind) {
+    return pipes_take_turns && (!carries_datagrams(kind) || peek_offsets_settable());
+}
 
 // A socket's peek offset (SO_PEEK_OFF), -1 where it is switched off.
 int peek_offset(const shared_input& input) {
@@ -502,8 +521,8 @@ bool holds_its_look(const started_run& run, const shared_input& input, shared_ki
 bool waits_past_its_look(const started_run& run, const shared_input& input, shared_kind kind,
                          int held) {
     for (int tries = 0; tries < 500; ++tries) {
-        if (looks_held ? holds_its_look(run, input, kind, held) && sleeps(run.pid)
-                       : queued(input) == 0 && sleeps(run.pid)) {
+        if (looks_held(kind) ? holds_its_look(run, input, kind, held) && sleeps(run.pid)
+                             : queued(input) == 0 && sleeps(run.pid)) {
             return true;
         }
         std::this_thread::sleep_for(10ms);
@@ -578,9 +597,9 @@ TEST(SharedInput, ARunKilledWhileItHoldsTheTurnLetsTheNextRunHaveIt) {
         EXPECT_EQ(finish(runs.holder).status, 128 + SIGKILL);
         send_piece(input, "\n1/1/2\n");
         input.close_writer();
-        // The holder's date stays whole, but where the POSIX-only layer consumed what it looked at.
+        // The holder's date stays whole, but where the run consumed what it looked at.
         const finished_run waiter = finish(runs.waiter);
-        EXPECT_EQ(waiter.output, answer_for(looks_held ? "1" : "2"));
+        EXPECT_EQ(waiter.output, answer_for(looks_held(kind) ? "1" : "2"));
         EXPECT_EQ(waiter.status, 0);
     }
 }
@@ -713,13 +732,17 @@ TEST(SharedInput, ThePeekOffsetIsPutBackBeforeTheNextRunHasTheTurn) {
 // is a datagram of its own, with an empty one after the first, so that the run has stepped past
 // every one of them when it is killed.
 TEST(SharedInput, ARunKilledPartWayThroughItsDateLeavesTheDateWhole) {
-    if (!looks_held) {
+    if (!pipes_take_turns) {
         GTEST_SKIP() << "skipped, because the POSIX-only layer consumes a socket's looks (the "
                         "README says what a kill costs there)";
     }
     const std::string date = "12/25/14";
     constexpr std::size_t a_full_look = std::size_t{64} * 1024;  // and a pipe's default size
     for (const shared_kind kind : kinds_taking_turns()) {
+        if (!looks_held(kind)) {
+            std::printf("%s: skipped, because no peek offset can be set here\n", name_of(kind));
+            continue;
+        }
         for (const auto& [signal, fills_a_look] :
              {std::pair{SIGKILL, false}, {SIGTERM, false}, {SIGKILL, true}}) {
             if (fills_a_look && carries_datagrams(kind)) {
