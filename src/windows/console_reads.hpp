@@ -11,7 +11,7 @@ namespace windows {
 
 // How a console hands the typing over, and what of it has been read.
 struct console_input {
-    bool edits_lines = true;  // ENABLE_LINE_INPUT, where Enter gives "\r\n" once a line is typed
+    bool edits_lines = true;  // ENABLE_LINE_INPUT: the console edits the line, Enter gives "\r\n"
     bool ended = false;       // Ctrl-Z was typed
 };
 

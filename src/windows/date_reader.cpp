@@ -145,6 +145,7 @@ bool is_line_end(const input_source& source, char byte) noexcept {
     return windows::ends_typed_line(source.console, byte);
 }
 
+// As text mode gives the typing, where a terminal elsewhere hands over its bytes as they are.
 std::optional<char> typed_byte(input_source& source) noexcept {
     if (char typed = 0; windows::read_console(source.handle, source.console, typed) == 1) {
         return typed;
