@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The reading that every system shares: look at the input, feed the scanner what was looked at,
-// consume what it took, and at a terminal finish the date's line. Each system's reader says only
-// how its kinds of input are looked at and consumed.
+// consume what it took, and at a terminal finish the date's line; and the steps of a consume that
+// both systems' readers take alike. Each system's reader says only how its kinds of input are
+// looked at and consumed.
 #pragma once
 
 #include "byte_runs.hpp"
@@ -62,6 +63,39 @@ struct read_step {
     return {0, outcome, error, false, false};
 }
 
+// Fills `buffer` by `read_some(part) -> read_step` as far as the input goes: a read may give
+// fewer bytes than asked for, and the input may end first.
+template <typename ReadSome>
+[[nodiscard]] read_step read_fully_by(std::span<char> buffer, ReadSome read_some) noexcept {
+    std::size_t filled = 0;
+    while (filled < buffer.size()) {
+        const read_step got = read_some(buffer.subspan(filled));
+        if (got.stop) {
+            return got;
+        }
+        if (got.size == 0) {
+            break;
+        }
+        filled += got.size;
+    }
+    return gave(filled);
+}
+
+// Checks what a consuming read gave, `got` into `consumed`, against what was looked at: a reader
+// that takes no turn may have consumed those bytes in between. Equal bytes from elsewhere in the
+// input pass: only the turn makes the consume exact.
+[[nodiscard]] inline read_step check_consumed(const read_step& got, std::span<const char> consumed,
+                                              std::span<const char> looked) noexcept {
+    if (got.stop) {
+        return got;
+    }
+    const std::span<const char> given = consumed.first(got.size);
+    if (!std::equal(given.begin(), given.end(), looked.begin(), looked.end())) {
+        return stop(read_outcome::consumed_by_another);
+    }
+    return got;
+}
+
 [[nodiscard]] constexpr read_outcome outcome_of(scan_outcome scanned) noexcept {
     switch (scanned) {
         case scan_outcome::complete:
@@ -88,6 +122,21 @@ struct read_step {
     return *last_read == '\n' ? typed_line::ended : typed_line::left_open;
 }
 
+// Reads the terminal up to the end of the current line, so that the lines typed after it stay
+// for the next reader; gives the last byte read (its line end, unless the end of input or an
+// error came first), if any. The end of input or an error leaves the date as it was read.
+template <typename Source>
+[[nodiscard]] std::optional<char> finish_line(Source& source) noexcept {
+    std::optional<char> last;
+    while (const std::optional<char> typed = typed_byte(source)) {
+        last = typed;
+        if (is_line_end(source, *typed)) {
+            break;
+        }
+    }
+    return last;
+}
+
 // Reads one date from `source` through `buffer`. A source offers, found by its type:
 //   look(source, buffer, held) -> read_step: the input's front into `buffer`, whose first
 //       `held` bytes the last look gave and are not consumed yet: more bytes than those, waiting
@@ -99,8 +148,8 @@ struct read_step {
 //       `taken` that the scanner took, in one step;
 //   is_typed(source): the input is a terminal, read one byte at a time;
 //   is_line_end(source, byte): the byte ends a typed line;
-//   finish_line(source) -> std::optional<char>: reads the rest of the typed line, and gives the
-//       last byte read (its line end, unless the end of input or an error came first), if any.
+//   typed_byte(source) -> std::optional<char>: the next byte typed, none at the end of input or
+//       on an error.
 // Where a source holds its bytes, the date goes in one consume once the scanner has settled, so
 // a run that stops before that has consumed none of it.
 template <typename Source>

@@ -68,18 +68,7 @@ read_step read_some(int fd, std::span<char> buffer) noexcept {
 
 // Fills `buffer` from `fd` as far as the input goes.
 read_step read_fully(int fd, std::span<char> buffer) noexcept {
-    std::size_t filled = 0;
-    while (filled < buffer.size()) {
-        const read_step got = read_some(fd, buffer.subspan(filled));
-        if (got.stop) {
-            return got;
-        }
-        if (got.size == 0) {
-            break;
-        }
-        filled += got.size;
-    }
-    return gave(filled);
+    return read_fully_by(buffer, [&](std::span<char> part) { return read_some(fd, part); });
 }
 
 // Opens the pipe that tee(2) copies into. Where the soft limit on descriptors leaves none free,
@@ -417,21 +406,6 @@ read_step look(input_source& source, std::span<char> file_buffer, std::size_t he
     return step_of(-EINVAL);
 }
 
-// Checks what a consuming read gave against what was looked at: a reader that takes no turn may
-// have consumed those bytes in between. Equal bytes from elsewhere in the input pass: only the
-// turn makes the consume exact.
-read_step check_consumed(const read_step& got, std::span<const char> consumed,
-                         std::span<const char> looked) noexcept {
-    if (got.stop) {
-        return got;
-    }
-    const std::span<const char> given = consumed.first(got.size);
-    if (!std::equal(given.begin(), given.end(), looked.begin(), looked.end())) {
-        return stop(read_outcome::consumed_by_another);
-    }
-    return got;
-}
-
 // Whether what the scanner took of each look is consumed before it settles: a source that
 // cannot wait for bytes past those it holds must consume them to wait at an empty input.
 // Elsewhere a look consumes as it reads, or (datagrams without a peek offset) takes the next
@@ -515,18 +489,11 @@ read_step consume(input_source& source, std::span<const char> looked, std::size_
     return gave(0);
 }
 
-// Reads the terminal up to the end of the current line, so that the lines typed after it stay
-// for the next reader; gives the last byte read, if any. The end of input or an error leaves the
-// date as it was read.
-std::optional<char> finish_line(const input_source& source) noexcept {
-    std::optional<char> last;
-    for (char byte = 0; read_some(source.fd, {&byte, 1}).size == 1;) {
-        last = byte;
-        if (is_line_end(source, byte)) {
-            break;
-        }
+std::optional<char> typed_byte(const input_source& source) noexcept {
+    if (char byte = 0; read_some(source.fd, {&byte, 1}).size == 1) {
+        return byte;
     }
-    return last;
+    return std::nullopt;
 }
 
 bool is_typed(const input_source& source) noexcept {

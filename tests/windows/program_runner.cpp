@@ -3,7 +3,7 @@
 // each, so that it can read what the program wrote and what it left unread.
 #include "program_runner.hpp"
 
-#include "windows_turn.hpp"
+#include "input_turn.hpp"
 
 #include <algorithm>
 #include <array>

@@ -3,8 +3,8 @@
 // and full stop that end each are left out, as the program's messages end without them. The
 // texts go to standard error: to the console in its own code page, which is not the ANSI code
 // page that FormatMessageA writes (an OEM one, 850 for German, by default), elsewhere as before.
+#include "handles.hpp"
 #include "platform.hpp"
-#include "windows_handles.hpp"
 
 #include <array>
 #include <span>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Sockets are read through Winsock rather than ReadFile: a socket made by socket() is open for
 // overlapped use, which ReadFile without an OVERLAPPED does not reliably wait on.
-#include "windows_socket.hpp"
+#include "socket.hpp"
 
 #include <cstring>
 #include <winsock2.h>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Output on Windows is written as the C runtime's text mode writes it: each line feed as
 // "\r\n", so that the prompt, the answer and the messages read as Windows programs write text.
+#include "handles.hpp"
 #include "output_stream.hpp"
-#include "windows_handles.hpp"
 
 #include <algorithm>
 #include <string_view>

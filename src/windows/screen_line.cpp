@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 // The console holds the prompt and the echo of the typing on one line until Enter, so what the
 // program writes next may have to end that line first, as on a terminal elsewhere.
+#include "handles.hpp"
 #include "output_stream.hpp"
 #include "platform.hpp"
 #include "standard_streams.hpp"
-#include "windows_handles.hpp"
 
 namespace {
 

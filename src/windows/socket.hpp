@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // What the reader asks of a socket that a Windows parent hands over. Winsock's own header stays
-// in windows_socket.cpp, and this one includes no windows.h, which must come after it there: a
+// in socket.cpp, and this one includes no windows.h, which must come after it there: a
 // handle is a pointer, as windows.h declares HANDLE.
 #pragma once
 

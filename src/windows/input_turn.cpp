@@ -2,10 +2,10 @@
 // The turn is a mutex named after the user and the input, which only the user may open. Another
 // user could make that name first and hold it: anything under it that is not the user's own
 // mutex is refused rather than waited for.
-#include "windows_turn.hpp"
+#include "input_turn.hpp"
 
-#include "windows_handles.hpp"
-#include "windows_socket.hpp"
+#include "handles.hpp"
+#include "socket.hpp"
 
 #include <aclapi.h>
 #include <algorithm>
