@@ -10,6 +10,7 @@
 #include "date_scanner.hpp"
 
 #include <algorithm>
+#include <concepts>
 #include <cstddef>
 #include <optional>
 #include <span>
@@ -122,10 +123,31 @@ template <typename ReadSome>
     return *last_read == '\n' ? typed_line::ended : typed_line::left_open;
 }
 
+// What a source of the date offers, each found by the source's type:
+template <typename Source>
+concept date_source = requires(Source& source, std::span<char> buffer, std::span<const char> looked,
+                               std::size_t count, char byte) {
+    // The input's front into `buffer`, whose first `count` bytes (held) the last look gave and
+    // are not consumed yet: more bytes than those, waiting for them, or `held` once the input
+    // has ended or is full.
+    { look(source, buffer, count) } -> std::same_as<read_step>;
+    // Whether what the scanner took of each look goes before the scanner has settled: where a
+    // look consumes as it reads, or where the source cannot hold those bytes for the next look.
+    { consumes_each_look(source) } -> std::same_as<bool>;
+    // Consumes, of the bytes looked at, the `count` that the scanner took, in one step.
+    { consume(source, looked, count) } -> std::same_as<read_step>;
+    // The input is a terminal, read one byte at a time.
+    { is_typed(source) } -> std::same_as<bool>;
+    // The byte ends a typed line.
+    { is_line_end(source, byte) } -> std::same_as<bool>;
+    // The next byte typed, none at the end of input or on an error.
+    { typed_byte(source) } -> std::same_as<std::optional<char>>;
+};
+
 // Reads the terminal up to the end of the current line, so that the lines typed after it stay
 // for the next reader; gives the last byte read (its line end, unless the end of input or an
 // error came first), if any. The end of input or an error leaves the date as it was read.
-template <typename Source>
+template <date_source Source>
 [[nodiscard]] std::optional<char> finish_line(Source& source) noexcept {
     std::optional<char> last;
     while (const std::optional<char> typed = typed_byte(source)) {
@@ -137,22 +159,10 @@ template <typename Source>
     return last;
 }
 
-// Reads one date from `source` through `buffer`. A source offers, found by its type:
-//   look(source, buffer, held) -> read_step: the input's front into `buffer`, whose first
-//       `held` bytes the last look gave and are not consumed yet: more bytes than those, waiting
-//       for them, or `held` once the input has ended or is full;
-//   consumes_each_look(source): whether what the scanner took of each look goes before the
-//       scanner has settled: where a look consumes as it reads, or where the source cannot
-//       hold those bytes for the next look;
-//   consume(source, looked, taken) -> read_step: consumes, of the bytes looked at, the
-//       `taken` that the scanner took, in one step;
-//   is_typed(source): the input is a terminal, read one byte at a time;
-//   is_line_end(source, byte): the byte ends a typed line;
-//   typed_byte(source) -> std::optional<char>: the next byte typed, none at the end of input or
-//       on an error.
-// Where a source holds its bytes, the date goes in one consume once the scanner has settled, so
-// a run that stops before that has consumed none of it.
-template <typename Source>
+// Reads one date from `source` through `buffer`. Where a source holds its bytes, the date goes
+// in one consume once the scanner has settled, so a run that stops before that has consumed none
+// of it.
+template <date_source Source>
 [[nodiscard]] read_result read_through(Source& source, std::span<char> buffer) noexcept {
     const bool typed = is_typed(source);
     std::optional<char> last_read;  // at a terminal, what its echo shows last
