@@ -127,6 +127,24 @@ function(date_check_leak_checker result)
     set(${result} ${linked} PARENT_SCOPE)
 endfunction()
 
+# Builds the test program cmake/probe/<source> into <program> with the C library, with the
+# program's options and linked with <link_option>; sets <built>, and <output> to what the build
+# said.
+function(date_build_with_libc source program link_option built output)
+    date_program_options()
+    set(compile_options ${lean_options} ${hardening_options})
+    if(link_option STREQUAL -static-pie)
+        list(APPEND compile_options -fPIE)
+    endif()
+    try_compile(linked SOURCES ${PROJECT_SOURCE_DIR}/cmake/probe/${source} NO_CACHE
+        COMPILE_DEFINITIONS ${compile_options}
+        LINK_OPTIONS ${hardening_link_options} ${link_option}
+        OUTPUT_VARIABLE words
+        COPY_FILE ${program})
+    set(${built} ${linked} PARENT_SCOPE)
+    set(${output} "${words}" PARENT_SCOPE)
+endfunction()
+
 # Sets <result> to whether a program with the C library links and runs under the build's flags
 # when linked with <link_option> (-static-pie, -static, or "" for the shared C library), and
 # <reason> to why not. The program is left in link-probes/program<link_option> of the current
@@ -137,16 +155,7 @@ function(date_check_linked_program result reason link_option)
     if(NOT link_option)
         set(linked "linked with the shared C library")
     endif()
-    date_program_options()
-    set(compile_options ${lean_options} ${hardening_options})
-    if(link_option STREQUAL -static-pie)
-        list(APPEND compile_options -fPIE)
-    endif()
-    try_compile(built SOURCES ${PROJECT_SOURCE_DIR}/cmake/probe/program.cpp NO_CACHE
-        COMPILE_DEFINITIONS ${compile_options}
-        LINK_OPTIONS ${hardening_link_options} ${link_option}
-        OUTPUT_VARIABLE output
-        COPY_FILE ${program})
+    date_build_with_libc(program.cpp ${program} "${link_option}" built output)
     set(${result} ${built} PARENT_SCOPE)
     if(NOT built)
         date_link_refusal("${output}" refusal)
@@ -160,6 +169,12 @@ function(date_check_linked_program result reason link_option)
         if(headers MATCHES "INTERP")
             set(${result} OFF PARENT_SCOPE)
             set(${reason} "the toolchain links a program with a loader for ${link_option}"
+                PARENT_SCOPE)
+            return()
+        endif()
+        if(link_option STREQUAL -static-pie AND headers MATCHES "Elf file type is EXEC")
+            set(${result} OFF PARENT_SCOPE)
+            set(${reason} "the toolchain links a program at a fixed address for -static-pie"
                 PARENT_SCOPE)
             return()
         endif()
@@ -180,6 +195,37 @@ function(date_check_linked_program result reason link_option)
             set(${reason} "${CMAKE_STRIP} cannot strip a program ${linked} \
 (${first_line}; -DCMAKE_STRIP= may name binutils' strip)" PARENT_SCOPE)
         endif()
+    endif()
+endfunction()
+
+# Says in one line where the C library's start-up leaves the program's RELRO writable once it
+# has relocated it, as musl's static one does: a test program linked as the program is
+# (<linking>: static-pie, static or dynamic) reads the permissions of its own pages. An
+# emulator's list of mappings is its own, so a cross build does not ask.
+function(date_say_whether_relro_kept linking)
+    if(NOT CMAKE_SYSTEM_NAME STREQUAL Linux OR CMAKE_CROSSCOMPILING)
+        return()
+    endif()
+    set(link_option "")
+    if(NOT linking STREQUAL dynamic)
+        set(link_option -${linking})
+    endif()
+    set(program ${CMAKE_CURRENT_BINARY_DIR}/link-probes/relro${link_option})
+    date_build_with_libc(relro.cpp ${program} "${link_option}" built output)
+    if(NOT built)
+        date_link_refusal("${output}" refusal)
+        message(STATUS "04-date: whether RELRO is read-only at run time is not known, since "
+            "${refusal}")
+        return()
+    endif()
+    execute_process(COMMAND ${program} RESULT_VARIABLE status OUTPUT_QUIET ERROR_VARIABLE err)
+    string(REGEX MATCH "[^\n]+" finding "${err}")
+    if(status STREQUAL "1")
+        message(STATUS "04-date: RELRO left writable at run time, since the C library's "
+            "start-up does not protect it (${finding})")
+    elseif(NOT status STREQUAL "0")
+        message(STATUS "04-date: whether RELRO is read-only at run time is not known, since a "
+            "test program of it stops at start (status ${status} ${finding})")
     endif()
 endfunction()
 
