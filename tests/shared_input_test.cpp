@@ -821,7 +821,8 @@ TEST(SharedInput, ARunKilledAtAnyCallOnAFileLeavesItsDateWholeOrConsumesIt) {
                          std::to_string(row.when));
             shared_input input;
             input.read = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-            const std::string inject = std::string("inject=/^(_ll)?") + row.call +
+            // 32-bit x86's C library moves the offset with _llseek.
+            const std::string inject = std::string("inject=/^(_l)?") + row.call +
                                        "$:signal=" + std::to_string(signal) +
                                        ":when=" + std::to_string(row.when);
             const finished_run killed =
