@@ -119,11 +119,15 @@ function(date_choose_libc_linking result)
         date_check_linked_program(links why_not "")
         if(NOT links)
             # The cause need not name a flag (a program that stops at start names none), so the
-            # flags themselves are named.
+            # flags themselves are named, or the compiler where there are none.
             string(STRIP "${CMAKE_CXX_FLAGS} ${CMAKE_EXE_LINKER_FLAGS}" build_flags)
+            set(way_out "leave out the one of '${build_flags}' that does it")
+            if(NOT build_flags)
+                set(way_out "name a compiler whose programs run here (CXX), or a toolchain file \
+with an emulator for them")
+            endif()
             message(FATAL_ERROR "04-date: no program can be built under these flags, not even "
-                "with the shared C library, since ${why_not}: leave out the one of "
-                "'${build_flags}' that does it")
+                "with the shared C library, since ${why_not}: ${way_out}")
         endif()
         # Nothing of the C++ runtime is used, so only the C library is loaded.
         check_linker_flag(CXX LINKER:--as-needed DATE_HAVE_AS_NEEDED)

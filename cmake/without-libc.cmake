@@ -35,6 +35,21 @@ function(date_run_probe program result reason)
     endif()
     execute_process(COMMAND ${launcher} ${program} RESULT_VARIABLE status OUTPUT_QUIET
         ERROR_VARIABLE err)
+    # A file that the kernel does not take for a program (x32's, where it has no x32) is run as
+    # a shell script, whose complaint about a line of it ("PROGRAM: 1: ...") would stand for the
+    # cause.
+    string(FIND "${err}" "${program}: " named_at)
+    set(complaint "")
+    if(named_at EQUAL 0)
+        string(LENGTH "${program}: " length)
+        string(SUBSTRING "${err}" ${length} -1 complaint)
+    endif()
+    if(NOT status STREQUAL "0" AND complaint MATCHES "^(line )?[0-9]+: ")
+        set(${result} OFF PARENT_SCOPE)
+        set(${reason} "is not a program that this system runs (the shell read it as a script)"
+            PARENT_SCOPE)
+        return()
+    endif()
     if(NOT status STREQUAL "0")
         if(status MATCHES "^[0-9]+$")
             set(status "status ${status}")
