@@ -80,6 +80,14 @@ endmacro()
 # flags, and when it does not, <reason> to what stopped it (the functions that the flags call,
 # or the toolchain's complaint).
 function(date_check_link_without_libc result reason)
+    # The start-up and its system calls are written for the 64-bit ABI; -m32 and -mx32 keep the
+    # processor and halve the pointers.
+    if(NOT CMAKE_SIZEOF_VOID_P EQUAL 8)
+        set(${result} OFF PARENT_SCOPE)
+        set(${reason} "the own start-up is written for 64-bit pointers, and this build's are \
+${CMAKE_SIZEOF_VOID_P} bytes (-m32, -mx32)" PARENT_SCOPE)
+        return()
+    endif()
     date_program_options()
     string(TOUPPER "${CMAKE_TRY_COMPILE_CONFIGURATION}" upper)
     # The compiler with the words that came with it (CXX="zig c++").
