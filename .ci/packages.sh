@@ -12,6 +12,9 @@ suite_needs=(
     mandoc dpkg dpkg-dev lintian clang lld shellcheck clang-tidy clang-format
     # The build with libc++ 14, whose tests build GoogleTest from its sources.
     clang-14 libc++-14-dev libc++abi-14-dev googletest
+    # clang's -m32 build, which takes the i386 cross toolchain's files (g++-multilib would
+    # remove the cross compilers), and whose tests run on i386's shared libraries.
+    g++-i686-linux-gnu libstdc++6:i386
 )
 debian_package_needs=(dpkg-dev debhelper lintian blhc)
 # makepkg runs pacman, which Debian's makepkg does not pull in, packs with bsdtar and runs
