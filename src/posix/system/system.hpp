@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // What the program asks of the system, one question a call, behind one interface: answered
-// through the C library, by system calls made directly, or by the fuzzer's simulated system.
+// through the C library, by system calls made directly, or by the fuzzer's simulated system,
+// each giving the calls of its own and questions.cpp the rest, from raw calls (raw_calls.hpp).
 #pragma once
 
 #include <array>
