@@ -30,7 +30,7 @@ TEST(ErrorText, IsTheCLibrarysTextForEveryErrorNumber) {
 TEST(ErrorText, OutsideTheErrorNumbers) {
     for (const int error : {0, -1, -5, 4096, 1 << 30}) {
         SCOPED_TRACE(error);
-        if constexpr (DATE_ERROR_TEXTS_COMPILED_IN != 0) {
+        if constexpr (DATE_OWN_START_UP) {  // which carries Linux's texts compiled in
             EXPECT_EQ(error_text(error), "");
         } else {
             EXPECT_EQ(written_text(error), std::strerror(error));

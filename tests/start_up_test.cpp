@@ -26,7 +26,7 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr bool program_is_emulated = DATE_PROGRAM_EMULATED;
-constexpr bool program_has_own_start_up = DATE_PROGRAM_OWN_START_UP;
+constexpr bool program_has_own_start_up = DATE_OWN_START_UP;
 
 interactive_program started_and_waiting(const std::vector<std::string>& command = {}) {
     interactive_program program = interactive_program::on_pipes(command);
