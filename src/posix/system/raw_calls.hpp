@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-// The raw calls that a system layer gives beside system.hpp's, from which questions.cpp answers
-// the questions that every layer asks alike. Each gives what the call gives, or minus the error
-// number.
+// The raw calls that a system layer gives beside system.hpp's, from which shared_answers.cpp and
+// turn.cpp answer the questions that every layer asks alike. Each gives what the call gives, or
+// minus the error number.
 #pragma once
 
 #include <array>
@@ -32,7 +32,7 @@ struct terminal_modes {
 };
 [[nodiscard]] int read_terminal_modes(int fd, terminal_modes& modes) noexcept;
 
-// The calls by which a run takes its turn (questions.cpp says how), each waiting where it locks
+// The calls by which a run takes its turn (turn.cpp says how), each waiting where it locks
 // and `wait` says so:
 // a new descriptor of `fd`'s pipe, opened for reading by a description of the run's own;
 [[nodiscard]] int open_own_description(int fd) noexcept;

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // What the program asks of the system, one question a call, behind one interface: answered
 // through the C library, by system calls made directly, or by the fuzzer's simulated system,
-// each giving the calls of its own and questions.cpp the rest, from raw calls (raw_calls.hpp).
+// each giving the calls of its own, and shared_answers.cpp and turn.cpp the rest from its raw
+// calls (raw_calls.hpp).
 #pragma once
 
 #include <array>
