@@ -2,8 +2,9 @@
 // The kernel's behaviour that the reader depends on, modelled for one process, at the calls that
 // each system layer makes itself: a read of a packet-mode pipe gives at most one packet and drops
 // what does not fit, tee(2) copies packets as packets, a canonical terminal gives at most one
-// line per read, a socket's peek offset steps past whole datagrams, and a reader that finds a
-// pipe, socket or terminal empty waits until its writer writes again. Descriptors, the locks of
+// line per read, a socket's peek offset steps past whole datagrams, a consume of datagrams takes
+// those queued in one call, and a reader that finds a pipe, socket or terminal empty waits until
+// its writer writes again. Descriptors, the locks of
 // descriptions and records, a socket's peek offset and the /proc files that name processes and
 // locks are modelled as far as the turn asks of them. Another run reads a pipe or socket whenever
 // this one holds no turn at it and it could take one.
@@ -213,7 +214,6 @@ struct simulation {
     peek_offset_model peek;
     std::size_t calls_made = 0;      // by the run now reading
     std::size_t calls_at_input = 0;  // by the run now reading
-    bool reading_datagrams = false;  // the last call read a datagram
     std::jmp_buf* death = nullptr;
 };
 
@@ -224,15 +224,10 @@ simulation world;  // the one system, which every call of the interface asks
     std::abort();
 }
 
-// Each call that the run makes may be the one it is killed before, as the plan says. The reads
-// that consume a date's datagrams, one each, follow one another with nothing to wait for (the
-// plan's interrupted and not-ready reads aside): a kill that would come among them comes after
-// them (the README says what such a kill costs).
-void system_call(bool reads_a_datagram = false) {
-    const bool among_reads = reads_a_datagram && world.reading_datagrams;
-    world.reading_datagrams = reads_a_datagram;
+// Each call that the run makes may be the one it is killed before, as the plan says.
+void system_call() {
     if (++world.calls_made >= world.plan.killed_before_call && world.plan.killed_before_call != 0 &&
-        !among_reads && world.death != nullptr) {
+        world.death != nullptr) {
         // NOLINTNEXTLINE(cert-err52-cpp): the reader is noexcept, as it is to a signal
         std::longjmp(*world.death, 1);
     }
@@ -379,8 +374,8 @@ call_outcome next_call() {
 }
 
 // A call at the input: the other run that holds its turn consumes by this run's second one.
-call_outcome call_at_input(bool reads_a_datagram = false) {
-    system_call(reads_a_datagram);
+call_outcome call_at_input() {
+    system_call();
     if (++world.calls_at_input == 2) {
         other_turn_ends();
     }
@@ -610,8 +605,7 @@ ssize_t read(int fd, void* buffer, std::size_t size) noexcept {
     switch (found->what) {
         case opened::input:
         case opened::own_input: {
-            const call_outcome call =
-                call_at_input(world.plan.kind == simulated_input::datagram_socket);
+            const call_outcome call = call_at_input();
             return call.fault != 0 ? call.fault : read_input(buffer, size, call.most);
         }
         case opened::copy_read:
@@ -683,6 +677,29 @@ ssize_t peek_datagram(int fd, void* buffer, std::size_t size) noexcept {
     world.peek.peeked(*seen);
     give(buffer, seen->bytes);
     return static_cast<ssize_t>(seen->length);
+}
+
+// As Linux's recvmmsg(2): the datagrams queued, up to one a buffer, in one call; at the end,
+// every buffer an empty one. A kill comes before the call or after it: that the kernel may end
+// the call early for one is not modelled (the README says what such a kill costs).
+ssize_t consume_datagrams(int fd, std::span<iovec> into, std::span<std::size_t> lengths) noexcept {
+    if (!is_input(fd) || world.plan.kind != simulated_input::datagram_socket) {
+        return -ENOTSOCK;
+    }
+    if (const call_outcome call = call_at_input(); call.fault != 0) {
+        return call.fault;
+    }
+    if (!input_ready()) {
+        std::fill_n(lengths.begin(), into.size(), 0);
+        return static_cast<ssize_t>(into.size());
+    }
+    std::size_t count = 0;
+    for (; count < into.size() && !world.input.empty(); ++count) {
+        const std::string datagram = consume_input(SIZE_MAX);
+        lengths[count] = datagram.size();
+        give(into[count].iov_base, datagram.substr(0, into[count].iov_len));
+    }
+    return static_cast<ssize_t>(count);
 }
 
 // A system whose layer copies no pipe reads pipes as one whose pipes refuse tee(2) does.
@@ -836,9 +853,8 @@ int close(int fd) noexcept {
     return 0;
 }
 
-// A wait for a datagram read that found the input not ready is one of the consume's reads.
 int wait_for(int /*fd*/, short /*events*/) noexcept {
-    system_call(world.reading_datagrams);
+    system_call();
     return 0;  // the writer writes while the reader waits: the next call finds it
 }
 

@@ -836,6 +836,53 @@ TEST(SharedInput, ARunKilledAtAnyCallOnAFileLeavesItsDateWholeOrConsumesIt) {
     ::unlink(path.c_str());
 }
 
+// At a datagram or sequenced-packet socket the datagrams that a date lies in are consumed in one
+// call (recvmmsg(2)), which waits for nothing: strace kills the run with SIGKILL as that call is
+// entered, and the next run answers the whole date; SIGTERM ends the run as the call returns,
+// with the date consumed whole. There is no second call to kill the run at.
+TEST(SharedInput, ARunKilledAtItsDatagramConsumeLeavesItsDateWholeOrConsumesIt) {
+    if (!looks_held) {
+        GTEST_SKIP() << "skipped, because the POSIX-only layer consumes a datagram a call (the "
+                        "README says what a kill costs there)";
+    }
+    if (program_is_emulated) {
+        GTEST_SKIP() << "skipped, because strace would count the emulator's calls";
+    }
+    const struct {
+        int signal;
+        int when;
+        bool killed;
+        std::string next_answers;
+    } rows[] = {
+        {SIGKILL, 1, true, answer_for_christmas},
+        {SIGTERM, 1, true, answer_for("1")},
+        {SIGKILL, 2, false, answer_for("1")},
+    };
+    for (const shared_kind kind : {shared_kind::datagrams, shared_kind::packets}) {
+        for (const auto& row : rows) {
+            SCOPED_TRACE(std::string(name_of(kind)) + ", " + ::strsignal(row.signal) +
+                         " at recvmmsg number " + std::to_string(row.when));
+            shared_input input;
+            make(input, kind);
+            for (const std::string_view piece : {"1", "2/25", "", "/14", "\n", "1/1/1\n"}) {
+                send_piece(input, piece);
+            }
+            const std::string inject = "inject=recvmmsg:signal=" + std::to_string(row.signal) +
+                                       ":when=" + std::to_string(row.when);
+            const finished_run first =
+                finish(start_run(input, {{"strace", "-o", "/dev/null", "-e", inject}}));
+            ASSERT_NE(first.status, 127) << "strace is needed: apt-get install strace";
+            if (row.killed) {
+                EXPECT_NE(first.status, 0) << first.output;
+            } else {
+                // A leak checker cannot work under strace, and says so after the answer.
+                EXPECT_TRUE(first.output.starts_with(answer_for_christmas)) << first.output;
+            }
+            EXPECT_EQ(finish(start_run(input)).output, row.next_answers);
+        }
+    }
+}
+
 const std::string consumed_by_another = "04-date: input consumed by another reader\n";
 
 bool as_another_user() {

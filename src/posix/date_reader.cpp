@@ -50,16 +50,22 @@ struct input_source {
     std::size_t consumed = 0;   // bytes consumed from the input
     std::size_t last_look = 0;  // the size of the last look that may grow, 0 before the first
     // A datagram socket's: the turn held at it, the bytes of the datagrams looked at and not
-    // consumed, and whether the looks step past those (a peek offset), tried once.
+    // consumed and the length of each (empty ones too), and whether the looks step past those
+    // (a peek offset), tried once.
     sys::turn* turn = nullptr;
     std::size_t datagram_bytes = 0;
+    std::size_t datagrams_held = 0;
+    std::array<std::size_t, sys::most_datagrams_at_once> datagram_lengths{};
     bool step_tried = false;
     bool steps = false;
 };
 
 // Not on the stack, as the look's buffer: the input's front, looked at again, and what a
-// consume read.
+// consume read; the datagrams that a consume reads in one call, a buffer each.
 std::array<char, look_size> scratch;
+std::array<char, 2 * look_size> datagram_room;
+std::array<iovec, sys::most_datagrams_at_once> datagram_buffers;
+std::array<std::size_t, sys::most_datagrams_at_once> consumed_lengths;
 
 read_step read_some(int fd, std::span<char> buffer) noexcept {
     return step_of(
@@ -251,6 +257,8 @@ read_step look_at_datagram(input_source& source, std::span<char> buffer) noexcep
         if (size != 0 || sys::datagrams_ended(source.fd, 0) ||
             (skipped && !sys::tells_datagrams_end())) {
             source.datagram_bytes = size > 0 ? static_cast<std::size_t>(size) : 0;
+            source.datagrams_held = size > 0 ? 1 : 0;
+            source.datagram_lengths[0] = source.datagram_bytes;
             return step_of(size);
         }
         // An empty datagram says nothing, not even that the input ended: it is consumed and
@@ -298,6 +306,34 @@ ssize_t peek_past_held(input_source& source, std::span<char> into, std::size_t h
     }
 }
 
+// The room that consuming datagrams of `lengths` in one call takes: each one's buffer is as large
+// as the largest up to it, since an empty datagram that the looks stepped past unseen (one that
+// an earlier peek gave) moves every later datagram a buffer on.
+std::size_t room_to_consume(std::span<const std::size_t> lengths) noexcept {
+    std::size_t largest = 0;
+    std::size_t room = 0;
+    for (const std::size_t length : lengths) {
+        largest = std::max(largest, length);
+        room += largest;
+    }
+    return room;
+}
+
+// Holds one more datagram, of `length`, where one call can still consume all those held.
+bool hold_datagram(input_source& source, std::size_t length) noexcept {
+    if (source.datagrams_held == source.datagram_lengths.size()) {
+        return false;
+    }
+    source.datagram_lengths[source.datagrams_held] = length;
+    const std::span<const std::size_t> held =
+        std::span(source.datagram_lengths).first(source.datagrams_held + 1);
+    if (room_to_consume(held) > datagram_room.size()) {
+        return false;
+    }
+    ++source.datagrams_held;
+    return true;
+}
+
 // The held datagrams can be held no longer: they go before the next look, whole (in packets), and
 // the looks start again at the first datagram not held.
 read_step held_datagrams_go(std::size_t held) noexcept {
@@ -309,14 +345,17 @@ read_step held_datagrams_go(std::size_t held) noexcept {
 
 // The input's datagrams from the first held one on, the next after them into `buffer` past the
 // `held` bytes. An empty one is stepped past at the next peek; a second in a row may be one that
-// an older kernel never steps past, and ends the holding.
+// an older kernel never steps past, and ends the holding. So does one that does not fit beside
+// the held ones, in the look or in one consume.
 read_step look_past_datagrams(input_source& source, std::span<char> buffer,
                               std::size_t held) noexcept {
     const std::span<char> into = buffer.subspan(held);
     for (bool empty_before = false;; empty_before = true) {
         const ssize_t size = peek_past_held(source, into, held);
-        if (size > static_cast<ssize_t>(into.size())) {
-            // What was cut short moved the offset into it: it starts there again.
+        if (size > static_cast<ssize_t>(into.size()) ||
+            (size > 0 && !hold_datagram(source, static_cast<std::size_t>(size)))) {
+            // What was cut short, or looked at and not held, moved the offset past what is
+            // held: it starts there again.
             if (const int set = sys::step_past_datagrams(source.fd, *source.turn, held); set < 0) {
                 return step_of(set);
             }
@@ -332,6 +371,8 @@ read_step look_past_datagrams(input_source& source, std::span<char> buffer,
         if (size < 0) {
             return step_of(size);
         }
+        // Where no more can be held, the empty one is one the consume steps over unseen.
+        static_cast<void>(hold_datagram(source, 0));
     }
 }
 
@@ -431,31 +472,70 @@ read_step consumed(input_source& source, const read_step& step) noexcept {
     return step;
 }
 
-// Consumes the datagrams that the first `taken` bytes of those looked at lie in, one read each,
-// each checked against its part of the look; one read gives one datagram whole, so what the date
-// did not need of the last goes too. Where the looks stepped past datagrams, an empty one read
-// where bytes were looked at is one they stepped past (a peek gives an empty datagram once), and
-// goes with them, unless the input has ended.
+// Whether a consumed datagram that is empty where the looks saw bytes is one that they stepped
+// past unseen (a peek gives an empty datagram once): so it is where one after it in the same
+// call has bytes, or where the input has not ended.
+bool stepped_past_unseen(const input_source& source, std::span<const std::size_t> after) noexcept {
+    return source.steps && (std::any_of(after.begin(), after.end(),
+                                        [](std::size_t length) { return length != 0; }) ||
+                            !sys::datagrams_ended(source.fd, 0));
+}
+
+// Lays out a buffer in datagram_room for each datagram of `lengths`, as room_to_consume says.
+std::span<iovec> buffers_for(std::span<const std::size_t> lengths) noexcept {
+    std::size_t largest = 0;
+    std::size_t used = 0;
+    for (std::size_t i = 0; i < lengths.size(); ++i) {
+        largest = std::max(largest, lengths[i]);
+        datagram_buffers[i] = {&datagram_room[used], largest};
+        used += largest;
+    }
+    return std::span(datagram_buffers).first(lengths.size());
+}
+
+// Consumes the datagrams that the first `taken` bytes of those looked at lie in, in one call
+// where the system layer has one (sys::consume_datagrams), each checked against its length and
+// its part of the look; a datagram is read whole, so what the date did not need of the last goes
+// too. An empty one that the looks stepped past unseen goes with them, and leaves the last for
+// a call of its own.
 read_step consume_datagrams(input_source& source, std::span<const char> looked,
                             std::size_t taken) noexcept {
-    std::size_t done = 0;
-    while (done < taken) {
-        const read_step got = read_some(source.fd, scratch);
-        if (got.stop) {
-            return got;
-        }
-        source.consumed += got.size;
-        if (got.size == 0 && source.steps && !sys::datagrams_ended(source.fd, 0)) {
-            continue;
-        }
-        const std::span<const char> datagram = std::span(scratch).first(got.size);
-        const std::span<const char> part = source.steps ? looked.subspan(done) : looked;
-        if (got.size == 0 || got.size > part.size() || (!source.steps && got.size != part.size()) ||
-            !std::equal(datagram.begin(), datagram.end(), part.begin())) {
-            return stop(read_outcome::consumed_by_another);
-        }
-        done += got.size;
+    const std::span<const std::size_t> held =
+        std::span(source.datagram_lengths).first(source.datagrams_held);
+    std::size_t needed = 0;
+    for (std::size_t bytes = 0; bytes < taken && needed < held.size();) {
+        bytes += held[needed++];
     }
+    std::size_t next = 0;  // the held datagram that the next one consumed must be
+    std::size_t done = 0;  // where its bytes start in the look
+    while (next < needed) {
+        const std::span<iovec> buffers = buffers_for(held.subspan(next, needed - next));
+        const ssize_t got = retrying(source.fd, POLLIN, [&] {
+            return sys::consume_datagrams(source.fd, buffers, consumed_lengths);
+        });
+        if (got < 0) {
+            return step_of(got);
+        }
+        const std::span<const std::size_t> lengths =
+            std::span(consumed_lengths).first(static_cast<std::size_t>(got));
+        for (std::size_t i = 0; i < lengths.size(); ++i) {
+            const std::size_t length = lengths[i];
+            source.consumed += length;
+            if (length == 0 && held[next] != 0 && stepped_past_unseen(source, lengths.subspan(i + 1))) {
+                continue;
+            }
+            const auto* const bytes = static_cast<const char*>(buffers[i].iov_base);
+            const std::span<const char> part = looked.subspan(done, held[next]);
+            if (length != part.size() || !std::equal(part.begin(), part.end(), bytes)) {
+                return stop(read_outcome::consumed_by_another);
+            }
+            done += length;
+            ++next;
+        }
+    }
+    std::copy(held.begin() + static_cast<std::ptrdiff_t>(needed), held.end(),
+              source.datagram_lengths.begin());
+    source.datagrams_held -= needed;
     source.datagram_bytes -= std::min(done, source.datagram_bytes);
     return gave(done);
 }

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 // Pipes through the C library on Linux: their bytes are copied with tee(2), into a pipe opened
 // with both ends closed on exec at once. Linux also tells a socket's peer's end apart from an
-// empty datagram, opens a pipe afresh by its /proc entry and has a peek offset for sockets.
+// empty datagram, consumes many datagrams in one call, opens a pipe afresh by its /proc entry
+// and has a peek offset for sockets.
+#include "system/many_datagrams.hpp"
 #include "system/more_bytes.hpp"
 #include "system/or_error.hpp"
 #include "system/raw_calls.hpp"
@@ -20,6 +22,14 @@ namespace sys {
 
 ssize_t tee(int in, int out, std::size_t size) noexcept {
     return or_error(::tee(in, out, size, 0));
+}
+
+ssize_t consume_datagrams(int fd, std::span<iovec> into, std::span<std::size_t> lengths) noexcept {
+    const std::span<mmsghdr> messages = messages_for(into);
+    return lengths_of(messages,
+                      or_error(::recvmmsg(fd, messages.data(), static_cast<unsigned>(messages.size()),
+                                          many_datagrams_flags, nullptr)),
+                      lengths);
 }
 
 int pipe(std::array<int, 2>& ends) noexcept {

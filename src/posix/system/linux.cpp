@@ -2,6 +2,7 @@
 // The system calls made directly, for the program that carries its own start-up instead of the
 // C library: Linux's, alike on every 64-bit architecture, each made by the architecture's
 // system-call instruction (system_call.hpp, in its start-up's folder).
+#include "system/many_datagrams.hpp"
 #include "system/more_bytes.hpp"
 #include "system/raw_calls.hpp"
 #include "system/system.hpp"
@@ -10,6 +11,7 @@
 #include <asm/ioctls.h>
 #include <asm/termbits.h>
 #include <cerrno>
+#include <cstddef>
 #include <ctime>
 #include <fcntl.h>
 #include <poll.h>
@@ -81,6 +83,18 @@ ssize_t peek(int fd, void* buffer, std::size_t size) noexcept {
 ssize_t peek_datagram(int fd, void* buffer, std::size_t size) noexcept {
     return system_call(SYS_recvfrom, fd, address(buffer), size_argument(size),
                        MSG_PEEK | MSG_TRUNC);
+}
+
+// The C library's struct mmsghdr is the kernel's on 64-bit Linux: its msghdr's lengths are
+// size_t, as the kernel's are, and no padding is left unset.
+static_assert(sizeof(mmsghdr) == 64 && offsetof(mmsghdr, msg_len) == 56);
+
+ssize_t consume_datagrams(int fd, std::span<iovec> into, std::span<std::size_t> lengths) noexcept {
+    const std::span<mmsghdr> messages = messages_for(into);
+    return lengths_of(messages,
+                      system_call(SYS_recvmmsg, fd, address(messages.data()),
+                                  size_argument(messages.size()), many_datagrams_flags, 0),
+                      lengths);
 }
 
 ssize_t tee(int in, int out, std::size_t size) noexcept {

@@ -7,8 +7,10 @@
 
 #include <array>
 #include <cstddef>
+#include <span>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <sys/uio.h>
 
 // Each call gives what the system call gives, or minus the error number when it fails:
 // nothing is left in a global errno.
@@ -23,6 +25,15 @@ namespace sys {
 // Looks at the next datagram without consuming it; gives its size, or more than `size` where
 // it does not fit (only `size` bytes of it are then in `buffer`).
 [[nodiscard]] ssize_t peek_datagram(int fd, void* buffer, std::size_t size) noexcept;
+// The most datagrams that one consume_datagrams takes.
+constexpr std::size_t most_datagrams_at_once = 256;
+// Consumes the datagrams at the front of the socket, one into each of `into` in turn, and sets
+// each one's length in `lengths`, more than its buffer where it did not fit; gives how many it
+// consumed, or minus the error number where none was. The Linux layers take as many as are
+// queued, up to `into.size()`, in one call that does not wait (recvmmsg(2), MSG_DONTWAIT): a run
+// killed has consumed all of those or none. By POSIX alone a call takes one.
+[[nodiscard]] ssize_t consume_datagrams(int fd, std::span<iovec> into,
+                                        std::span<std::size_t> lengths) noexcept;
 [[nodiscard]] off_t lseek(int fd, off_t offset, int whence) noexcept;
 [[nodiscard]] int fstat(int fd, struct stat& status) noexcept;
 [[nodiscard]] bool is_terminal(int fd) noexcept;
