@@ -4,10 +4,10 @@
 // what does not fit, tee(2) copies packets as packets, a canonical terminal gives at most one
 // line per read, a socket's peek offset steps past whole datagrams, a consume of datagrams takes
 // those queued in one call, and a reader that finds a pipe, socket or terminal empty waits until
-// its writer writes again. Descriptors, the locks of
-// descriptions and records, a socket's peek offset and the /proc files that name processes and
-// locks are modelled as far as the turn asks of them. Another run reads a pipe or socket whenever
-// this one holds no turn at it and it could take one.
+// its writer writes again. Descriptors, the locks of descriptions and records, a socket's peek
+// offset and the /proc files that name processes and locks are modelled as far as the turn asks
+// of them. Another run reads a pipe or socket whenever this one holds no turn at it and it could
+// take one.
 #include "simulated_system.hpp"
 
 #include "system/raw_calls.hpp"

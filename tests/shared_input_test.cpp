@@ -688,6 +688,31 @@ TEST(SharedInput, APeekOffsetOnTheSocketIsPutBackLessWhatTheRunConsumed) {
     }
 }
 
+// An empty datagram that another reader has peeked at is stepped past by any later peek at an
+// offset, so the run's looks do not see it, though its consume takes it with the date's
+// datagrams: the datagrams after it still fit where they are consumed, a longer one where a
+// shorter was looked at, and the date is answered whole.
+TEST(SharedInput, ADatePastAnEmptyDatagramAnotherReaderPeekedAtIsAnsweredWhole) {
+    for (const shared_kind kind : {shared_kind::datagrams, shared_kind::packets}) {
+        SCOPED_TRACE(name_of(kind));
+        shared_input input;
+        make(input, kind);
+        for (const std::string_view piece : {"1", "", "2/25", "/", "14\n", "1/1/1\n"}) {
+            send_piece(input, piece);
+        }
+        // Past "1", the peek gives the empty datagram, which is then peeked.
+        char byte = 0;
+        for (const int offset : {1, -1}) {
+            ASSERT_EQ(::setsockopt(input.read, SOL_SOCKET, SO_PEEK_OFF, &offset, sizeof offset), 0);
+            if (offset >= 0) {
+                ASSERT_EQ(::recv(input.read, &byte, 1, MSG_PEEK), 0);
+            }
+        }
+        EXPECT_EQ(finish(start_run(input)).output, answer_for_christmas);
+        EXPECT_EQ(finish(start_run(input)).output, answer_for("1"));
+    }
+}
+
 // The offset is put back before the turn is given up: the next run takes it as it finds it, the
 // moment it has the turn. strace holds the holder in its call that puts the offset back, while
 // the next run waits for the turn.
