@@ -521,7 +521,8 @@ read_step consume_datagrams(input_source& source, std::span<const char> looked,
         for (std::size_t i = 0; i < lengths.size(); ++i) {
             const std::size_t length = lengths[i];
             source.consumed += length;
-            if (length == 0 && held[next] != 0 && stepped_past_unseen(source, lengths.subspan(i + 1))) {
+            if (length == 0 && held[next] != 0 &&
+                stepped_past_unseen(source, lengths.subspan(i + 1))) {
                 continue;
             }
             const auto* const bytes = static_cast<const char*>(buffers[i].iov_base);

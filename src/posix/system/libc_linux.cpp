@@ -26,10 +26,11 @@ ssize_t tee(int in, int out, std::size_t size) noexcept {
 
 ssize_t consume_datagrams(int fd, std::span<iovec> into, std::span<std::size_t> lengths) noexcept {
     const std::span<mmsghdr> messages = messages_for(into);
-    return lengths_of(messages,
-                      or_error(::recvmmsg(fd, messages.data(), static_cast<unsigned>(messages.size()),
-                                          many_datagrams_flags, nullptr)),
-                      lengths);
+    return lengths_of(
+        messages,
+        or_error(::recvmmsg(fd, messages.data(), static_cast<unsigned>(messages.size()),
+                            many_datagrams_flags, nullptr)),
+        lengths);
 }
 
 int pipe(std::array<int, 2>& ends) noexcept {

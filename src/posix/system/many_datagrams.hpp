@@ -34,7 +34,8 @@ inline ssize_t lengths_of(std::span<const mmsghdr> messages, ssize_t got,
                           std::span<std::size_t> lengths) noexcept {
     for (std::size_t i = 0; got > 0 && i < static_cast<std::size_t>(got); ++i) {
         const msghdr& header = messages[i].msg_hdr;
-        const std::size_t cut_length = (header.msg_flags & MSG_TRUNC) != 0 ? header.msg_iov->iov_len + 1 : 0;
+        const std::size_t cut_length =
+            (header.msg_flags & MSG_TRUNC) != 0 ? header.msg_iov->iov_len + 1 : 0;
         lengths[i] = std::max<std::size_t>(messages[i].msg_len, cut_length);
     }
     return got;
