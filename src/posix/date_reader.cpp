@@ -496,8 +496,8 @@ std::span<iovec> buffers_for(std::span<const std::size_t> lengths) noexcept {
 // Consumes the datagrams that the first `taken` bytes of those looked at lie in, in one call
 // where the system layer has one (sys::consume_datagrams), each checked against its length and
 // its part of the look; a datagram is read whole, so what the date did not need of the last goes
-// too. An empty one that the looks stepped past unseen goes with them, and leaves the last for
-// a call of its own.
+// too. An empty one that the looks stepped past unseen goes with them, and leaves as many of the
+// last for a further call.
 read_step consume_datagrams(input_source& source, std::span<const char> looked,
                             std::size_t taken) noexcept {
     const std::span<const std::size_t> held =
