@@ -50,19 +50,20 @@ struct input_source {
     std::size_t consumed = 0;   // bytes consumed from the input
     std::size_t last_look = 0;  // the size of the last look that may grow, 0 before the first
     // A datagram socket's: the turn held at it, the bytes of the datagrams looked at and not
-    // consumed and the length of each (empty ones too), and whether the looks step past those
-    // (a peek offset), tried once.
+    // consumed and how many they are (datagram_lengths has each one's, empty ones too), and
+    // whether the looks step past those (a peek offset), tried once.
     sys::turn* turn = nullptr;
     std::size_t datagram_bytes = 0;
     std::size_t datagrams_held = 0;
-    std::array<std::size_t, sys::most_datagrams_at_once> datagram_lengths{};
     bool step_tried = false;
     bool steps = false;
 };
 
 // Not on the stack, as the look's buffer: the input's front, looked at again, and what a
-// consume read; the datagrams that a consume reads in one call, a buffer each.
+// consume read; the lengths of the datagrams held, and those that a consume reads in one call,
+// a buffer each. Only a datagram socket touches the datagrams' arrays.
 std::array<char, look_size> scratch;
+std::array<std::size_t, sys::most_datagrams_at_once> datagram_lengths;
 std::array<char, 2 * look_size> datagram_room;
 std::array<iovec, sys::most_datagrams_at_once> datagram_buffers;
 std::array<std::size_t, sys::most_datagrams_at_once> consumed_lengths;
@@ -258,7 +259,7 @@ read_step look_at_datagram(input_source& source, std::span<char> buffer) noexcep
             (skipped && !sys::tells_datagrams_end())) {
             source.datagram_bytes = size > 0 ? static_cast<std::size_t>(size) : 0;
             source.datagrams_held = size > 0 ? 1 : 0;
-            source.datagram_lengths[0] = source.datagram_bytes;
+            datagram_lengths[0] = source.datagram_bytes;
             return step_of(size);
         }
         // An empty datagram says nothing, not even that the input ended: it is consumed and
@@ -321,12 +322,12 @@ std::size_t room_to_consume(std::span<const std::size_t> lengths) noexcept {
 
 // Holds one more datagram, of `length`, where one call can still consume all those held.
 bool hold_datagram(input_source& source, std::size_t length) noexcept {
-    if (source.datagrams_held == source.datagram_lengths.size()) {
+    if (source.datagrams_held == datagram_lengths.size()) {
         return false;
     }
-    source.datagram_lengths[source.datagrams_held] = length;
+    datagram_lengths[source.datagrams_held] = length;
     const std::span<const std::size_t> held =
-        std::span(source.datagram_lengths).first(source.datagrams_held + 1);
+        std::span(datagram_lengths).first(source.datagrams_held + 1);
     if (room_to_consume(held) > datagram_room.size()) {
         return false;
     }
@@ -501,7 +502,7 @@ std::span<iovec> buffers_for(std::span<const std::size_t> lengths) noexcept {
 read_step consume_datagrams(input_source& source, std::span<const char> looked,
                             std::size_t taken) noexcept {
     const std::span<const std::size_t> held =
-        std::span(source.datagram_lengths).first(source.datagrams_held);
+        std::span(datagram_lengths).first(source.datagrams_held);
     std::size_t needed = 0;
     for (std::size_t bytes = 0; bytes < taken && needed < held.size();) {
         bytes += held[needed++];
@@ -535,7 +536,7 @@ read_step consume_datagrams(input_source& source, std::span<const char> looked,
         }
     }
     std::copy(held.begin() + static_cast<std::ptrdiff_t>(needed), held.end(),
-              source.datagram_lengths.begin());
+              datagram_lengths.begin());
     source.datagrams_held -= needed;
     source.datagram_bytes -= std::min(done, source.datagram_bytes);
     return gave(done);
