@@ -693,6 +693,9 @@ TEST(SharedInput, APeekOffsetOnTheSocketIsPutBackLessWhatTheRunConsumed) {
 // datagrams: the datagrams after it still fit where they are consumed, a longer one where a
 // shorter was looked at, and the date is answered whole.
 TEST(SharedInput, ADatePastAnEmptyDatagramAnotherReaderPeekedAtIsAnsweredWhole) {
+    if (!peek_offsets_settable()) {
+        GTEST_SKIP() << "skipped, because no peek offset can be set here to peek past a datagram";
+    }
     for (const shared_kind kind : {shared_kind::datagrams, shared_kind::packets}) {
         SCOPED_TRACE(name_of(kind));
         shared_input input;
@@ -866,7 +869,7 @@ TEST(SharedInput, ARunKilledAtAnyCallOnAFileLeavesItsDateWholeOrConsumesIt) {
 // entered, and the next run answers the whole date; SIGTERM ends the run as the call returns,
 // with the date consumed whole. There is no second call to kill the run at.
 TEST(SharedInput, ARunKilledAtItsDatagramConsumeLeavesItsDateWholeOrConsumesIt) {
-    if (!looks_held) {
+    if (!pipes_take_turns) {
         GTEST_SKIP() << "skipped, because the POSIX-only layer consumes a datagram a call (the "
                         "README says what a kill costs there)";
     }
@@ -884,6 +887,10 @@ TEST(SharedInput, ARunKilledAtItsDatagramConsumeLeavesItsDateWholeOrConsumesIt) 
         {SIGKILL, 2, false, answer_for("1")},
     };
     for (const shared_kind kind : {shared_kind::datagrams, shared_kind::packets}) {
+        if (!looks_held(kind)) {
+            std::printf("%s: skipped, because no peek offset can be set here\n", name_of(kind));
+            continue;
+        }
         for (const auto& row : rows) {
             SCOPED_TRACE(std::string(name_of(kind)) + ", " + ::strsignal(row.signal) +
                          " at recvmmsg number " + std::to_string(row.when));
