@@ -867,7 +867,8 @@ TEST(SharedInput, ARunKilledAtAnyCallOnAFileLeavesItsDateWholeOrConsumesIt) {
 // At a datagram or sequenced-packet socket the datagrams that a date lies in are consumed in one
 // call (recvmmsg(2)), which waits for nothing: strace kills the run with SIGKILL as that call is
 // entered, and the next run answers the whole date; SIGTERM ends the run as the call returns,
-// with the date consumed whole. There is no second call to kill the run at.
+// with the date consumed whole. There is no second call to kill the run at. (A kill within the
+// call, which the kernel may end early, is not aimed at: doc/design.md says what it costs.)
 TEST(SharedInput, ARunKilledAtItsDatagramConsumeLeavesItsDateWholeOrConsumesIt) {
     if (!pipes_take_turns) {
         GTEST_SKIP() << "skipped, because the POSIX-only layer consumes a datagram a call (the "

@@ -483,6 +483,8 @@ bool stepped_past_unseen(const input_source& source, std::span<const std::size_t
 }
 
 // Lays out a buffer in datagram_room for each datagram of `lengths`, as room_to_consume says.
+// The room is written first: a page that the call faulted in would be one more place where a
+// kill pending makes the kernel give up the copy, and the datagram with it, part-way through.
 std::span<iovec> buffers_for(std::span<const std::size_t> lengths) noexcept {
     std::size_t largest = 0;
     std::size_t used = 0;
@@ -491,6 +493,7 @@ std::span<iovec> buffers_for(std::span<const std::size_t> lengths) noexcept {
         datagram_buffers[i] = {&datagram_room[used], largest};
         used += largest;
     }
+    std::fill_n(datagram_room.begin(), used, '\0');
     return std::span(datagram_buffers).first(lengths.size());
 }
 

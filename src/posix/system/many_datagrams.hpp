@@ -13,8 +13,8 @@
 
 namespace sys {
 
-// Taken without a wait, the queued datagrams leave the call nowhere to stop for a signal: a
-// run killed is killed before the call or after it. MSG_TRUNC gives a datagram's whole length.
+// The datagrams are queued already: the call takes them without a wait. MSG_TRUNC gives a
+// datagram's whole length.
 constexpr int many_datagrams_flags = MSG_DONTWAIT | MSG_TRUNC;
 
 // Not on the stack, as the reader's buffers are not.

@@ -30,8 +30,9 @@ constexpr std::size_t most_datagrams_at_once = 256;
 // Consumes the datagrams at the front of the socket, one into each of `into` in turn, and sets
 // each one's length in `lengths`, more than its buffer where it did not fit; gives how many it
 // consumed, or minus the error number where none was. The Linux layers take as many as are
-// queued, up to `into.size()`, in one call that does not wait (recvmmsg(2), MSG_DONTWAIT): a run
-// killed has consumed all of those or none. By POSIX alone a call takes one.
+// queued, up to `into.size()`, in one call that does not wait (recvmmsg(2), MSG_DONTWAIT), so
+// that no kill lands between two of them in the program; the kernel may still end the call
+// early for a kill (doc/design.md). By POSIX alone a call takes one.
 [[nodiscard]] ssize_t consume_datagrams(int fd, std::span<iovec> into,
                                         std::span<std::size_t> lengths) noexcept;
 [[nodiscard]] off_t lseek(int fd, off_t offset, int whence) noexcept;
