@@ -900,8 +900,10 @@ TEST(SharedInput, ARunKilledAtItsDatagramConsumeLeavesItsDateWholeOrConsumesIt) 
             for (const std::string_view piece : {"1", "2/25", "", "/14", "\n", "1/1/1\n"}) {
                 send_piece(input, piece);
             }
-            const std::string inject = "inject=recvmmsg:signal=" + std::to_string(row.signal) +
-                                       ":when=" + std::to_string(row.when);
+            // A 32-bit C library makes the call by its 64-bit time's name.
+            const std::string inject =
+                "inject=/^recvmmsg(_time64)?$:signal=" + std::to_string(row.signal) +
+                ":when=" + std::to_string(row.when);
             const finished_run first =
                 finish(start_run(input, {{"strace", "-o", "/dev/null", "-e", inject}}));
             ASSERT_NE(first.status, 127) << "strace is needed: apt-get install strace";
