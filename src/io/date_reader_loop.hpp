@@ -60,7 +60,7 @@ struct read_step {
 }
 
 // A step at which the reading stops with `outcome`, and `error` where a call failed.
-[[nodiscard]] constexpr read_step stop(read_outcome outcome, int error = 0) noexcept {
+[[nodiscard]] constexpr read_step stopping(read_outcome outcome, int error = 0) noexcept {
     return {0, outcome, error, false, false};
 }
 
@@ -92,7 +92,7 @@ template <typename ReadSome>
     }
     const std::span<const char> given = consumed.first(got.size);
     if (!std::equal(given.begin(), given.end(), looked.begin(), looked.end())) {
-        return stop(read_outcome::consumed_by_another);
+        return stopping(read_outcome::consumed_by_another);
     }
     return got;
 }

@@ -190,7 +190,7 @@ read_step look_past_held(const input_source& source, std::span<char> buffer, std
         const std::span<const char> seen_before = front.first(held);
         if (found.size < held ||
             !std::equal(seen_before.begin(), seen_before.end(), buffer.begin())) {
-            return stop(read_outcome::consumed_by_another);
+            return stopping(read_outcome::consumed_by_another);
         }
         if (found.size > held || writer_gone || found.full) {
             const std::span<const char> fresh = front.subspan(held, found.size - held);
@@ -250,7 +250,7 @@ read_step look_at_datagram(input_source& source, std::span<char> buffer) noexcep
             return sys::peek_datagram(source.fd, buffer.data(), buffer.size());
         });
         if (size > static_cast<ssize_t>(buffer.size())) {
-            return stop(read_outcome::datagram_too_long);
+            return stopping(read_outcome::datagram_too_long);
         }
         // Where the system cannot tell every end, a second empty datagram in a row ends the
         // input, rather than spin on an end that reads as empty datagrams for ever; what follows
@@ -266,7 +266,7 @@ read_step look_at_datagram(input_source& source, std::span<char> buffer) noexcep
         // skipped. Any byte read instead was another reader's next datagram.
         char byte = 0;
         if (const read_step got = read_some(source.fd, {&byte, 1}); got.stop || got.size != 0) {
-            return got.stop ? got : stop(read_outcome::consumed_by_another);
+            return got.stop ? got : stopping(read_outcome::consumed_by_another);
         }
     }
 }
@@ -382,7 +382,7 @@ read_step look_past_datagrams(input_source& source, std::span<char> buffer,
 read_step look_at_file(const input_source& source, std::span<char> buffer,
                        std::size_t held) noexcept {
     if (source.offset < 0) {
-        return stop(read_outcome::seek_error, static_cast<int>(-source.offset));
+        return stopping(read_outcome::seek_error, static_cast<int>(-source.offset));
     }
     const std::span<char> fresh = buffer.subspan(held);
     read_step got = step_of(retrying(source.fd, POLLIN, [&] {
@@ -532,7 +532,7 @@ read_step consume_datagrams(input_source& source, std::span<const char> looked,
             const auto* const bytes = static_cast<const char*>(buffers[i].iov_base);
             const std::span<const char> part = looked.subspan(done, held[next]);
             if (length != part.size() || !std::equal(part.begin(), part.end(), bytes)) {
-                return stop(read_outcome::consumed_by_another);
+                return stopping(read_outcome::consumed_by_another);
             }
             done += length;
             ++next;
@@ -554,7 +554,7 @@ read_step consume(input_source& source, std::span<const char> looked, std::size_
                 const off_t moved =
                     sys::lseek(source.fd, source.offset + static_cast<off_t>(taken), SEEK_SET);
                 if (moved < 0) {
-                    return stop(read_outcome::seek_error, static_cast<int>(-moved));
+                    return stopping(read_outcome::seek_error, static_cast<int>(-moved));
                 }
                 source.offset = moved;
             }

@@ -114,7 +114,7 @@ read_step consume(const input_source& source, std::span<const char> looked,
                 LARGE_INTEGER back{};
                 back.QuadPart = -static_cast<LONGLONG>(looked.size() - taken);
                 if (SetFilePointerEx(source.handle, back, nullptr, FILE_CURRENT) == 0) {
-                    return stop(read_outcome::seek_error, static_cast<int>(GetLastError()));
+                    return stopping(read_outcome::seek_error, static_cast<int>(GetLastError()));
                 }
             }
             return gave(taken);
