@@ -4,9 +4,9 @@
 // this one holds no turn at it, or holding its turn when this one asks: the reader must give the
 // date that the scanner finds in the input it found, leave the next reader exactly what the kind
 // of input allows, and a socket's peek offset where another program's reads would have. A run
-// killed between
-// two system calls at a file, a copied pipe, a stream socket or a datagram socket with a peek
-// offset must leave its date whole or consume it whole, and the next run then reads what it left.
+// killed between two system calls at a file, a copied pipe, a stream socket or a datagram socket
+// with a peek offset must leave its date whole or consume it whole, and the next run then reads
+// what it left.
 #include "date_reader.hpp"
 #include "date_scanner.hpp"
 #include "scanf_oracle.hpp"
