@@ -502,8 +502,8 @@ std::span<iovec> buffers_for(std::span<const std::size_t> lengths) noexcept {
 // its part of the look; a datagram is read whole, so what the date did not need of the last goes
 // too. An empty one that the looks stepped past unseen goes with them, and leaves as many of the
 // last for a further call.
-read_step consume_datagrams(input_source& source, std::span<const char> looked,
-                            std::size_t taken) noexcept {
+read_step consume_held_datagrams(input_source& source, std::span<const char> looked,
+                                 std::size_t taken) noexcept {
     const std::span<const std::size_t> held =
         std::span(datagram_lengths).first(source.datagrams_held);
     std::size_t needed = 0;
@@ -566,7 +566,7 @@ read_step consume(input_source& source, std::span<const char> looked, std::size_
                             check_consumed(read_fully(source.fd, into), into, looked.first(taken)));
         }
         case input_kind::datagrams:
-            return consume_datagrams(source, looked, taken);
+            return consume_held_datagrams(source, looked, taken);
         case input_kind::terminal:
         case input_kind::byte_at_a_time:
             return gave(taken);  // consumed as they were read
