@@ -121,7 +121,8 @@ read_step consume(const input_source& source, std::span<const char> looked,
         case input_kind::pipe: {
             // The bytes were peeked at: reading them must give the same bytes, or another reader
             // of the pipe consumed them first. A pipe read as messages gives at most the rest of
-            // one message a read. Not on the stack, as the look's buffer.
+            // one message a read. Not on the stack, as the look's buffer. A pipe is looked at
+            // look_size bytes at most, so the scanner takes no more than fit.
             static std::array<char, look_size> bytes;
             const std::span<char> into = std::span(bytes).first(taken);
             const auto read = [&](std::span<char> part) {
